@@ -109,11 +109,19 @@ bool Mp3Decoder::DecodeFrame()
                 return false;
             }
         } else if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
-            // The end of the stream, or a broken frame: what came before it stays.
+            // Past the last sample that is delivered this is junk after the stream (an APE tag,
+            // say) and simply ends it; before it the stream is broken.
+            failed_ = produced_ < EndLimit();
             consumed_ = stream_.audioSize;
             return false;
         }
     }
+}
+
+uint64_t Mp3Decoder::EndLimit() const
+{
+    const uint64_t padding = stream_.encoderPadding > kDecoderDelay ? stream_.encoderPadding - kDecoderDelay : 0;
+    return stream_.totalSamples > padding ? stream_.totalSamples - padding : 0;
 }
 
 void Mp3Decoder::Trim()
@@ -124,8 +132,7 @@ void Mp3Decoder::Trim()
     readPos_ += static_cast<size_t>(front * align);
     skipSamples_ -= front;
 
-    const uint64_t padding = stream_.encoderPadding > kDecoderDelay ? stream_.encoderPadding - kDecoderDelay : 0;
-    const uint64_t endLimit = stream_.totalSamples > padding ? stream_.totalSamples - padding : 0;
+    const uint64_t endLimit = EndLimit();
     if (produced_ > endLimit) {
         const uint64_t excess = std::min(produced_ - endLimit, (output_.size() - readPos_) / align);
         output_ = output_.first(output_.size() - static_cast<size_t>(excess * align));

@@ -44,6 +44,8 @@ private:
     // Decodes the next frame into output_ (counting it in produced_); false at the stream's end.
     bool DecodeFrame();
     void Trim();
+    // Decoder output samples, counted from the stream's start, up to the last one delivered.
+    uint64_t EndLimit() const;
 
     CSmartFileReader& reader_;
     Mp3Stream& stream_;

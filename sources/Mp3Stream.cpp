@@ -22,15 +22,20 @@ void Mp3Stream::ReadTags()
 {
     Mp3Tags v2;
     bool v2Present = false;
-    const uint64_t v2Bytes = Id3v2TagBytes(reader_.View(0, 10));
-    if (v2Bytes > 0 && audioSize >= v2Bytes) {
-        if (v2Bytes <= kMaxId3v2Bytes && reader_.EnsureBuffer(static_cast<uint32_t>(v2Bytes))) {
-            v2Present = ParseId3v2Tag(reader_.View(0, static_cast<uint32_t>(v2Bytes)), v2);
+    id3v2Bytes = Id3v2TagBytes(reader_.View(0, 10));
+    if (id3v2Bytes > audioSize) {
+        // A tag that claims more than the file holds leaves no audio behind it.
+        audioStart = audioSize;
+        audioSize = 0;
+        return;
+    }
+    if (id3v2Bytes > 0) {
+        if (id3v2Bytes <= kMaxId3v2Bytes && reader_.EnsureBuffer(static_cast<uint32_t>(id3v2Bytes))) {
+            v2Present = ParseId3v2Tag(reader_.View(0, static_cast<uint32_t>(id3v2Bytes)), v2);
         }
-        if (v2Present || v2Bytes > kMaxId3v2Bytes) {
-            audioStart += v2Bytes;
-            audioSize -= v2Bytes;
-        }
+        // The tag's bytes are never audio, also when its frames cannot be read.
+        audioStart += id3v2Bytes;
+        audioSize -= id3v2Bytes;
     }
     const uint32_t endBytes = static_cast<uint32_t>(std::min<uint64_t>(audioSize, kId3v1MaxBytes));
     const auto end = reader_.View(audioStart + audioSize - endBytes, endBytes);
@@ -76,8 +81,10 @@ bool Mp3Stream::FindFirstFrame()
 Mp3Stream::SeekEntry Mp3Stream::Walk(uint32_t n)
 {
     const uint32_t spf = first.samplesPerFrame;
-    const uint64_t second = n == kWalkToEnd ? table_.size() : (uint64_t{n} + 1) * spf / first.sampleRate;
-    SeekEntry current = second < table_.size() ? table_[static_cast<size_t>(second)] : table_.back();
+    // The last entry at or before frame n; walking to the end starts from the last entry.
+    const auto after = std::upper_bound(table_.begin(), table_.end(), n,
+                                        [](uint32_t frame, const SeekEntry& entry) { return frame < entry.frame; });
+    SeekEntry current = after == table_.begin() ? table_.front() : *std::prev(after);
     Mp3FrameHeader header;
     DecodeFrameHeader(current.header, header);
     while (current.frame < n) {

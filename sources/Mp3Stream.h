@@ -28,6 +28,8 @@ public:
     // Walks to frame n; false when the stream ends before it.
     bool FindFrame(uint32_t n, SeekEntry& out);
 
+    // Bytes of the ID3v2 tag at the start as its header gives them; 0 without one.
+    uint64_t id3v2Bytes = 0;
     uint64_t audioStart = 0;
     uint64_t audioSize = 0;
     Mp3FrameHeader first;

@@ -63,10 +63,9 @@ struct FrameLayout {
     bool synchsafeSize;
 };
 
-bool WalkFrames(std::span<const uint8_t> tag, const FrameLayout& layout, Mp3Tags& out)
+bool WalkFrames(std::span<const uint8_t> tag, size_t pos, const FrameLayout& layout, Mp3Tags& out)
 {
     const bool v22 = layout.idBytes == 3;
-    size_t pos = kId3v2HeaderBytes;
     while (tag.size() - pos > layout.headerBytes - 1) {
         const uint8_t* header = tag.data() + pos;
         if (!v22 && header[0] == 0) {
@@ -108,6 +107,39 @@ bool WalkFrames(std::span<const uint8_t> tag, const FrameLayout& layout, Mp3Tags
     return true;
 }
 
+// Where the frames of an ID3v2.3/2.4 tag begin, behind its extended header when it has one, and
+// where they end, before the padding a 2.3 extended header declares. False for an extended header
+// that is malformed.
+bool FindFrameArea(std::span<const uint8_t>& tag, size_t& pos)
+{
+    constexpr uint8_t kExtendedHeaderFlag = 0x40;
+    pos = kId3v2HeaderBytes;
+    if ((tag[5] & kExtendedHeaderFlag) == 0) {
+        return true;
+    }
+    if (tag.size() - pos < 10) {
+        return false;
+    }
+    const uint8_t* extended = tag.data() + pos;
+    if (tag[3] == 3) {
+        // The size excludes its own four bytes; the padding size follows the two flag bytes.
+        const uint32_t size = LoadBe32(extended);
+        const uint32_t padding = LoadBe32(extended + 6);
+        if ((size != 6 && size != 10) || padding > tag.size() - pos) {
+            return false;
+        }
+        tag = tag.first(tag.size() - padding);
+        pos += size + 4;
+    } else {
+        const uint32_t size = Synchsafe(extended);
+        if (size < 6) {
+            return false;
+        }
+        pos += size;
+    }
+    return pos <= tag.size();
+}
+
 std::u16string Id3v1Text(const uint8_t* field)
 {
     char text[31] = {};
@@ -142,10 +174,11 @@ bool ParseId3v2Tag(std::span<const uint8_t> tag, Mp3Tags& out)
     parsed.album.clear();
     parsed.trackNumber = 0;
     bool complete = false;
+    size_t framesStart = kId3v2HeaderBytes;
     if (tag[3] == 2 && tag[4] == 0) {
-        complete = WalkFrames(tag, {6, 3, false}, parsed);
-    } else if ((tag[3] == 3 || tag[3] == 4) && tag[4] == 0) {
-        complete = WalkFrames(tag, {10, 4, tag[3] == 4}, parsed);
+        complete = WalkFrames(tag, framesStart, {6, 3, false}, parsed);
+    } else if ((tag[3] == 3 || tag[3] == 4) && tag[4] == 0 && FindFrameArea(tag, framesStart)) {
+        complete = WalkFrames(tag, framesStart, {10, 4, tag[3] == 4}, parsed);
     }
     if (complete) {
         out = std::move(parsed);

@@ -68,8 +68,10 @@ int32_t CMusicDataMP3::Open(const MusicOpenParams* params)
     }
     stream_ = std::make_unique<Mp3Stream>(*reader_);
     if (!stream_->Parse(!quickMode_)) {
+        // Behind an ID3v2 tag the file is an MP3 file whose audio is missing or broken.
+        const bool tagged = stream_->id3v2Bytes > 0;
         Close();
-        return kResultCannotOpen;
+        return tagged ? kResultBroken : kResultCannotOpen;
     }
     info_.format = PcmFormat(stream_->first);
     if (quickMode_) {

@@ -1,6 +1,9 @@
+#include "platform/Utf.h"
 #include "sources/Mp3FrameHeader.h"
+#include "sources/Mp3Stream.h"
 #include "sources/Mp3Tags.h"
 #include "sources/Mp3VbrHeaders.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,68 @@ TEST(Mp3TagsTest, Id3v2VersionsAndOverrunningFrames)
     std::vector<uint8_t> v25 = v23({{"TIT2", "x"}}, 5);
     EXPECT_FALSE(ParseId3v2Tag(v25, kept));
     EXPECT_FALSE(ParseId3v2Tag(std::vector<uint8_t>{'I', 'D', '3'}, kept));
+}
+
+TEST(Mp3TagsTest, FramesBehindAnExtendedHeaderAreRead)
+{
+    // TIT2 "Title", then padding.
+    const std::vector<uint8_t> frames{'T', 'I', 'T', '2', 0, 0, 0, 6, 0, 0, 3, 'T', 'i', 't', 'l', 'e', 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        uint8_t version;
+        std::vector<uint8_t> extended;
+        bool read;
+    };
+    const Case cases[] = {
+        {"2.3, six bytes", 3, {0, 0, 0, 6, 0, 0, 0, 0, 0, 4}, true},
+        {"2.3, with CRC", 3, {0, 0, 0, 10, 0x80, 0, 0, 0, 0, 0, 1, 2, 3, 4}, true},
+        {"2.4, synchsafe size", 4, {0, 0, 0, 6, 1, 0}, true},
+        {"2.4, with CRC", 4, {0, 0, 0, 12, 1, 0x20, 5, 1, 2, 3, 4, 5}, true},
+        {"2.3, bad size", 3, {0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"2.3, padding beyond the tag", 3, {0, 0, 0, 6, 0, 0, 0, 0, 1, 0}, false},
+        {"2.4, size below six", 4, {0, 0, 0, 2, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> tag{'I', 'D', '3', c.version, 0, 0x40, 0, 0, 0, 0};
+        tag.insert(tag.end(), c.extended.begin(), c.extended.end());
+        // The frame size (6) reads the same plain and synchsafe.
+        tag.insert(tag.end(), frames.begin(), frames.end());
+        tag[9] = static_cast<uint8_t>(tag.size() - 10);
+        Mp3Tags tags;
+        EXPECT_EQ(ParseId3v2Tag(tag, tags), c.read);
+        EXPECT_EQ(tags.title, c.read ? u"Title" : u"");
+    }
+}
+
+TEST(Mp3StreamTest, SeekTableFindsEveryFrameAlsoWhereTheSecondDivisionIsExact)
+{
+    // 48 kHz: 125 frames of 1152 samples are exactly three seconds, so frames 124, 249 and 374
+    // start their walk from a table entry whose division is exact.
+    constexpr uint32_t kFrames = 400;
+    constexpr uint32_t kHeader = 0xFFFB9400; // MPEG-1 Layer III, 128 kbit/s, 48 kHz: 384 bytes
+    Mp3FrameHeader header;
+    ASSERT_TRUE(DecodeFrameHeader(kHeader, header));
+    std::vector<uint8_t> bytes(size_t{kFrames} * header.frameBytes, 0);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+        uint8_t* frame = bytes.data() + size_t{f} * header.frameBytes;
+        frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x94, frame[3] = 0x00;
+    }
+    test::TempDir dir;
+    CSmartFileReader reader;
+    ASSERT_TRUE(reader.Open(Utf8ToUtf16(dir.Write("frames.mp3", bytes).string())));
+    Mp3Stream stream(reader);
+    ASSERT_TRUE(stream.Parse(true));
+    EXPECT_EQ(stream.totalFrames, kFrames);
+    for (const uint32_t n : {0u, 1u, 124u, 125u, 249u, 374u, 399u}) {
+        SCOPED_TRACE(n);
+        Mp3Stream::SeekEntry entry;
+        ASSERT_TRUE(stream.FindFrame(n, entry));
+        EXPECT_EQ(entry.frame, n);
+        EXPECT_EQ(entry.offset, uint64_t{n} * header.frameBytes);
+    }
+    Mp3Stream::SeekEntry beyond;
+    EXPECT_FALSE(stream.FindFrame(kFrames, beyond));
 }
 
 TEST(Mp3TagsTest, Id3v1AndTheExtendedBlock)

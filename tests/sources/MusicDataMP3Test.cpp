@@ -232,6 +232,77 @@ TEST_F(MusicDataMP3Test, ItunesGaplessCommentSuppliesDelayAndPadding)
     EXPECT_TRUE(DecodeAll(itunes) == DecodeAll(reference));
 }
 
+TEST_F(MusicDataMP3Test, NoAudioBehindTheTagIsRefusedNotPlayedAsNoise)
+{
+    const auto mp3 = Encode(dir_, MakeWave(dir_, "n.wav", 44100, 2, 0.5), "n.mp3", "-b 128");
+    const auto stream = test::ReadFileBytes(mp3);
+    // Tag contents that look like two MPEG frames (as picture data may).
+    std::vector<uint8_t> lookalike(1200, 0);
+    for (const size_t at : {size_t{100}, size_t{517}, size_t{934}}) {
+        lookalike[at] = 0xFF, lookalike[at + 1] = 0xFB, lookalike[at + 2] = 0x90, lookalike[at + 3] = 0x64;
+    }
+    auto tagged = [&](uint32_t claimed, bool withAudio) {
+        std::vector<uint8_t> file{'I', 'D', '3', 3, 0, 0, static_cast<uint8_t>(claimed >> 21 & 0x7F),
+                                  static_cast<uint8_t>(claimed >> 14 & 0x7F), static_cast<uint8_t>(claimed >> 7 & 0x7F),
+                                  static_cast<uint8_t>(claimed & 0x7F)};
+        file.reserve(file.size() + lookalike.size() + stream.size());
+        file.insert(file.end(), lookalike.begin(), lookalike.end());
+        if (withAudio) {
+            file.insert(file.end(), stream.begin(), stream.end());
+        }
+        return file;
+    };
+    const uint32_t whole = static_cast<uint32_t>(lookalike.size());
+    EXPECT_EQ(OpenMp3(dir_.Write("claims.mp3", tagged(whole + 100000, false))).result, kResultBroken);
+    EXPECT_EQ(OpenMp3(dir_.Write("claimsmore.mp3", tagged(whole + static_cast<uint32_t>(stream.size()) + 1, true))).result,
+              kResultBroken);
+    EXPECT_EQ(OpenMp3(dir_.Write("tagonly.mp3", tagged(whole, false))).result, kResultBroken);
+    // Frames that the tag does not hold still play, from the first frame after it.
+    auto plain = OpenMp3(mp3);
+    auto behind = OpenMp3(dir_.Write("behind.mp3", tagged(whole, true)));
+    ASSERT_EQ(behind.result, kResultOk);
+    EXPECT_TRUE(DecodeAll(behind) == DecodeAll(plain));
+}
+
+TEST_F(MusicDataMP3Test, ABrokenFrameInTheMiddleIsAReadErrorJunkAfterTheStreamIsNot)
+{
+    const auto mp3 = Encode(dir_, MakeWave(dir_, "b.wav", 44100, 2, 3.0), "b.mp3", "-b 128");
+    const auto bytes = test::ReadFileBytes(mp3);
+    auto readAll = [](OpenedMp3& opened, int32_t& last) {
+        opened.source->SetRange(0, opened.info.endFrame, 0);
+        size_t total = 0;
+        for (;;) {
+            void* block = nullptr;
+            uint32_t got = 0;
+            last = opened.source->ReadNext(&block, &got);
+            if (last != kResultOk) {
+                return total;
+            }
+            total += got;
+            opened.source->FreeBuffer(block);
+        }
+    };
+    auto broken = bytes;
+    for (size_t i = 0; i < 3000; ++i) {
+        broken[bytes.size() / 2 + i] = static_cast<uint8_t>(i * 37);
+    }
+    auto opened = OpenMp3(dir_.Write("broken.mp3", broken));
+    ASSERT_EQ(opened.result, kResultOk);
+    int32_t last = kResultOk;
+    EXPECT_LT(readAll(opened, last), opened.info.dataBytes);
+    EXPECT_EQ(last, kResultReadError);
+
+    // Without a Xing/Info frame the audio region runs to the end of the file, junk included.
+    auto junk = test::ReadFileBytes(Encode(dir_, dir_.Path() / "b.wav", "bare.mp3", "-t -b 128"));
+    for (size_t i = 0; i < 3000; ++i) {
+        junk.push_back(static_cast<uint8_t>(i * 37));
+    }
+    auto trailing = OpenMp3(dir_.Write("junk.mp3", junk));
+    ASSERT_EQ(trailing.result, kResultOk);
+    EXPECT_EQ(readAll(trailing, last), trailing.info.dataBytes);
+    EXPECT_EQ(last, kResultEndOfRange);
+}
+
 TEST_F(MusicDataMP3Test, QuickModeBadFilesAndContract)
 {
     const auto mp3 = Encode(dir_, MakeWave(dir_, "q.wav", 48000, 1, 0.3), "q.mp3", "-b 64");
