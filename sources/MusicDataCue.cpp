@@ -25,6 +25,20 @@ bool CommandIs(const std::u16string& token, std::u16string_view command)
     return EqualsIgnoringCase(token, command);
 }
 
+// Points a track at an audio file: the whole file, until its start and end are known.
+void SetTrackFile(MusicTrackInfo& track, const MusicTrackInfo& file)
+{
+    track.path = file.path;
+    track.displayName = file.displayName;
+    track.sourceType = file.sourceType;
+    track.formatName = file.formatName;
+    track.dataBytes = file.dataBytes;
+    track.format = file.format;
+    track.lengthFrames = file.lengthFrames;
+    track.startFrame = 0;
+    track.endFrame = file.lengthFrames;
+}
+
 } // namespace
 
 struct CMusicDataCue::ParseState {
@@ -164,11 +178,10 @@ int32_t CMusicDataCue::ParseLine(const std::vector<std::u16string>& tokens, Pars
         state.current = static_cast<int32_t>(LeadingDecimal(tokens[1], INT32_MAX));
         if (state.current >= 1 && state.current <= kMaxTracks) {
             MusicTrackInfo& record = tracks_[static_cast<size_t>(state.current - 1)];
-            record = state.file;
+            record = MusicTrackInfo{};
+            SetTrackFile(record, state.file);
             record.title = FormatText(LoadString(strings::kCueTrackTitle), {int64_t{state.current}});
             record.artist = state.albumPerformer;
-            record.startFrame = 0;
-            record.endFrame = state.file.lengthFrames;
             pregap_[static_cast<size_t>(state.current - 1)] = 0;
         }
     } else if (CommandIs(command, u"INDEX")) {
@@ -181,6 +194,12 @@ int32_t CMusicDataCue::ParseLine(const std::vector<std::u16string>& tokens, Pars
         if (number == 0) {
             pregap_[static_cast<size_t>(state.current - 1)] = time;
         } else if (number == 1) {
+            // A FILE line between INDEX 00 and INDEX 01 (as EAC writes sheets) moves the track to
+            // that file; its pregap lies in the previous file and stays with the previous track.
+            if (!EqualsIgnoringCase(track->path, state.file.path)) {
+                SetTrackFile(*track, state.file);
+                pregap_[static_cast<size_t>(state.current - 1)] = 0;
+            }
             track->startFrame = time;
         } else {
             return kResultBroken;
@@ -208,7 +227,7 @@ int32_t CMusicDataCue::Finish(const ParseState& state)
             return kResultBroken;
         }
         uint64_t end = 0;
-        if (next.path == track.path) {
+        if (EqualsIgnoringCase(next.path, track.path)) {
             const uint32_t boundary = pregap_[static_cast<size_t>(k + 1)] != 0 ? pregap_[static_cast<size_t>(k + 1)] : next.startFrame;
             end = boundary;
         } else {

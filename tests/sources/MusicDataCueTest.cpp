@@ -104,6 +104,39 @@ TEST_F(MusicDataCueTest, OneFilePerTrackRunsEachToItsFileEnd)
     EXPECT_EQ(Track(1).displayName, u"two words.wav");
 }
 
+TEST_F(MusicDataCueTest, FileLineBetweenIndex00AndIndex01MovesTheTrackToThatFile)
+{
+    WriteWave("one.wav", 100);
+    WriteWave("Two.wav", 250);
+    ASSERT_EQ(OpenSheet("FILE \"one.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:01:20\n"
+                        "FILE \"Two.wav\" WAVE\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 00 00:01:70\nINDEX 01 00:02:00\n"),
+              kResultOk);
+    ASSERT_EQ(Count(), 3);
+    struct Expected {
+        const char* file;
+        uint32_t start;
+        uint32_t end;
+    };
+    // The pregap of track 2 stays at the end of track 1, which runs to the end of its file.
+    const Expected expected[] = {{"one.wav", 0, 99}, {"Two.wav", 0, 144}, {"Two.wav", 150, 249}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const MusicTrackInfo t = Track(i);
+        EXPECT_EQ(t.path, Utf8ToUtf16((dir_.Path() / expected[i].file).string()));
+        EXPECT_EQ(t.displayName, Utf8ToUtf16(expected[i].file));
+        EXPECT_EQ(t.startFrame, expected[i].start);
+        EXPECT_EQ(t.endFrame, expected[i].end);
+        EXPECT_EQ(t.lengthFrames, expected[i].end - expected[i].start + 1);
+    }
+
+    // Files are compared ignoring case: "TWO.wav" counts as the file of the track before.
+    WriteWave("TWO.wav", 250);
+    ASSERT_EQ(OpenSheet("FILE \"Two.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"TWO.wav\" WAVE\n"
+                        "TRACK 02 AUDIO\nINDEX 01 00:01:00\n"),
+              kResultOk);
+    EXPECT_EQ(Track(0).endFrame, 74u);
+}
+
 TEST_F(MusicDataCueTest, SheetEncodings)
 {
     WriteWave("a.wav", 75);
