@@ -126,13 +126,21 @@ std::u16string AnsiToWide(const char* text)
 
 std::u16string DecodeDetectedText(std::string_view bytes)
 {
-    const std::string codePage = DetectCodePage(bytes);
-    if (!codePage.empty()) {
-        if (auto decoded = DecodeCodePage(bytes, codePage)) {
-            return std::move(*decoded);
+    // The detected code page, then the legacy one; a text that neither defines fully keeps every
+    // character it can, the rest marked U+FFFD.
+    const std::string detected = DetectCodePage(bytes);
+    const std::string legacy = LegacyCodePage();
+    for (const auto decode : {DecodeCodePage, DecodeCodePageLossy}) {
+        for (const std::string* codePage : {&detected, &legacy}) {
+            if (codePage->empty()) {
+                continue;
+            }
+            if (auto decoded = decode(bytes, *codePage)) {
+                return std::move(*decoded);
+            }
         }
     }
-    return DecodeCodePage(bytes, LegacyCodePage()).value_or(std::u16string{});
+    return {};
 }
 
 } // namespace sonavel

@@ -45,7 +45,7 @@ std::u16string DecodeCueSheet(std::string_view bytes)
     if (IsValidUtf8(bytes)) {
         return Utf8ToUtf16(bytes);
     }
-    return DecodeCodePage(bytes, "CP932").value_or(Utf8ToUtf16(bytes));
+    return DecodeCodePageLossy(bytes, "CP932").value_or(std::u16string{});
 }
 
 std::vector<std::u16string> SplitCueLine(std::u16string_view line)

@@ -68,5 +68,35 @@ TEST(DecodeDetectedTextTest, ReadsUtf8Cp1252AndShiftJis)
               u"\u6771\u4eac\u306e\u591c\u3000\u3042\u306a\u305f\u3068\u4e00\u7dd2\u306b");
 }
 
+TEST(LegacyTextTest, KeepsEveryDecodableCharacterAndMarksTheRest)
+{
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        // 0x81 and 0x9D are undefined in CP1252.
+        {"CP1252", "Caf\xe9 \x81M\xfcller\x9d", u"Caf\u00e9 \uFFFDM\u00fcller\uFFFD"},
+        // 0x85 0x40 is an undefined pair in CP932; 0xA0 an undefined single byte; a lead byte
+        // whose trail byte is missing at the end.
+        {"CP932", "\x93\xfa\x85\x40\x96\x7b\xa0x\x93", u"\u65e5\uFFFD\u672c\uFFFDx\uFFFD"},
+        // A lead byte before a byte that cannot trail it leaves that byte alone.
+        {"CP932", "\x93\x0a\x96\x7b", u"\uFFFD\n\u672c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        setenv("SONAVEL_LEGACY_CODEPAGE", c.codePage, 1);
+        EXPECT_EQ(AnsiToWide(c.bytes.c_str()), c.expected);
+        std::vector<uint8_t> field(c.bytes.begin(), c.bytes.end());
+        field.insert(field.end(), {0, 0});
+        EXPECT_EQ(DecodeTagText(field, 0), c.expected);
+    }
+    unsetenv("SONAVEL_LEGACY_CODEPAGE");
+    // A Shift-JIS text with an undefined pair in it.
+    EXPECT_EQ(DecodeDetectedText("\x93\x8c\x8b\x9e\x82\xcc\x96\xe9\x85\x40\x82\xa0\x82\xc8\x82\xbd\x82\xc6\x88\xea\x8f\x8f\x82\xc9"),
+              u"\u6771\u4eac\u306e\u591c\uFFFD\u3042\u306a\u305f\u3068\u4e00\u7dd2\u306b");
+}
+
 } // namespace
 } // namespace sonavel

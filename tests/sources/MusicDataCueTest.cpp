@@ -156,6 +156,8 @@ TEST_F(MusicDataCueTest, SheetEncodings)
     const std::pair<std::string, std::u16string> cases[] = {
         {"\xEF\xBB\xBF" + utf8, title}, {utf8, title}, {utf16(false), title}, {utf16(true), title},
         {sjis, u"\u65e5\u672c\u8a9e \u30c6\u30b9\u30c8"},
+        // An undefined pair (0x85 0x40) loses only itself.
+        {"FILE a.wav WAVE\nTRACK 01 AUDIO\nTITLE \"\x93\xfa\x85\x40\x96\x7b\"\nINDEX 01 00:00:00\n", u"\u65e5\uFFFD\u672c"},
     };
     for (const auto& [bytes, expected] : cases) {
         ASSERT_EQ(OpenSheet(bytes), kResultOk);
