@@ -104,8 +104,10 @@ bool CFileInfo_DSD::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target
     return true;
 }
 
-void CFileInfo_DSD::BuildTagTable()
+void CFileInfo_DSD::FinishTexts()
 {
+    plugin::FitTextForHost(title);
+    plugin::FitTextForHost(artist);
     plugin::FillTagTable(tagTable, artist, title, album, track);
 }
 

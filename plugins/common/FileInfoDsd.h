@@ -73,8 +73,9 @@ protected:
     // the count delivered; false when the source cannot be positioned there. The sound data lies
     // interleaved at dataOffset unless a format reader says otherwise.
     virtual bool FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got);
-    // Rebuilds the tag table from the four texts.
-    void BuildTagTable();
+    // Cuts title and artist to what the player takes, then rebuilds the tag table from the four
+    // texts; the last step of every successful parse.
+    void FinishTexts();
 
 private:
     // Reads the range's input bytes and converts them frame by frame into output words.

@@ -40,6 +40,37 @@ void AppendUtf8(std::string& out, char32_t code)
     }
 }
 
+bool IsHighSurrogate(const uint8_t* unit, bool bigEndian)
+{
+    const unsigned high = bigEndian ? unit[0] : unit[1];
+    return high >= 0xD8 && high <= 0xDB;
+}
+
+// The longest prefix of at most `limit` of the `length` bytes that ends between two characters.
+size_t CharacterBoundary(const uint8_t* bytes, size_t length, size_t limit, uint8_t code)
+{
+    if (length <= limit) {
+        return length;
+    }
+    if (code == 1 || code == 2) {
+        // UTF-16: whole units, never the first half of a surrogate pair; code 1 keeps its
+        // byte-order mark, which decides the byte order.
+        const size_t head = code == 1 ? 2 : 0;
+        const bool bigEndian = code == 2 || !(bytes[0] == 0xFF && bytes[1] == 0xFE);
+        size_t kept = limit & ~size_t{1};
+        if (kept >= head + 2 && IsHighSurrogate(bytes + kept - 2, bigEndian)) {
+            kept -= 2;
+        }
+        return kept < head ? 0 : kept;
+    }
+    // Back off over at most three continuation bytes to the start of the character that was cut.
+    size_t kept = limit;
+    for (int i = 0; i < 3 && kept > 0 && (bytes[kept] & 0xC0) == 0x80; ++i) {
+        --kept;
+    }
+    return kept;
+}
+
 } // namespace
 
 int32_t CopyWideText(const std::u16string& text, char16_t* buffer, int32_t capacity)
@@ -82,14 +113,15 @@ void FillTagTable(TagMap& table, const TagText& artist, const TagText& title, co
 
 void SetTextForHost(TagText& text, const uint8_t* bytes, size_t length, uint8_t code)
 {
-    size_t kept = std::min(length, kMaxHostTextBytes);
-    if (code == 3 && kept < length) {
-        // Back off over continuation bytes to the start of the character that was cut.
-        while (kept > 0 && (bytes[kept] & 0xC0) == 0x80) {
-            --kept;
-        }
+    text.Set(bytes, CharacterBoundary(bytes, length, kMaxHostTextBytes, code), code);
+}
+
+void FitTextForHost(TagText& text)
+{
+    if (text.bytes.size() > kMaxHostTextBytes + 2) {
+        const std::vector<uint8_t> whole = std::move(text.bytes);
+        SetTextForHost(text, whole.data(), whole.size() - 2, text.encoding);
     }
-    text.Set(bytes, kept, code);
 }
 
 std::string PathToUtf8(const char16_t* path)

@@ -35,9 +35,11 @@ using TagMap = std::map<std::string, std::string>;
 // The player asks for each text with a buffer of 512 bytes and refuses the file when a text does
 // not fit, so formats whose texts may be longer keep this many bytes at most.
 constexpr size_t kMaxHostTextBytes = 510;
-// Sets `text` to at most kMaxHostTextBytes of the given bytes; a UTF-8 text (code 3) is cut at a
-// character boundary.
+// Sets `text` to at most kMaxHostTextBytes of the given bytes, cut at a character boundary: UTF-16
+// texts (codes 1, 2) between whole characters, others where no UTF-8 sequence is split.
 void SetTextForHost(TagText& text, const uint8_t* bytes, size_t length, uint8_t code);
+// Cuts a text that is longer than kMaxHostTextBytes the same way.
+void FitTextForHost(TagText& text);
 
 // Copies a text's bytes (with its two zero bytes; nothing for an empty text) into a caller's
 // buffer of `size` bytes and writes its encoding code (0 for an empty text); false when it does

@@ -181,7 +181,7 @@ int32_t CFileInfo_DFF::Parse()
             *to = *from;
         }
     }
-    BuildTagTable();
+    FinishTexts();
     return PPI_OK;
 }
 

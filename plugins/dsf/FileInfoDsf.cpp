@@ -148,7 +148,7 @@ int32_t CFileInfo_DSF::Parse()
     blockBytes_ = blockBytes;
     lsbFirst_ = bits == 1;
     ReadId3(metadata);
-    BuildTagTable();
+    FinishTexts();
     return PPI_OK;
 }
 

@@ -223,6 +223,41 @@ TEST_F(PluginTesselTest, TextsFromDsdiffChunksAndId3)
     EXPECT_EQ(small->GetTitleArtist(title, 0, &e1, artist, 512, &e2), PPI_BAD_ARGUMENT);
 }
 
+TEST_F(PluginTesselTest, LongTitleAndArtistAreCutAtACharacterBoundary)
+{
+    // Artist: "x" and 300 two-byte UTF-8 characters in DIAR. Title: UTF-16 with byte-order mark,
+    // "A" and 300 surrogate pairs, in an ID3 TIT2 frame.
+    std::string artist = "x";
+    for (int i = 0; i < 300; ++i) {
+        artist += "\xc3\xa9";
+    }
+    std::vector<uint8_t> title{1, 0xFF, 0xFE, 'A', 0};
+    for (int i = 0; i < 300; ++i) {
+        title.insert(title.end(), {0x3C, 0xD8, 0xB5, 0xDF});
+    }
+    std::vector<uint8_t> id3{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 'T', 'I', 'T', '2'};
+    test::AppendBe(id3, title.size(), 4);
+    id3.insert(id3.end(), {0, 0});
+    id3.insert(id3.end(), title.begin(), title.end());
+    id3[8] = static_cast<uint8_t>((id3.size() - 10) >> 7);
+    id3[9] = static_cast<uint8_t>((id3.size() - 10) & 0x7F);
+    auto plugin = OpenBytes(DffBuilder().Properties(2822400, 2).Sound(test::CountingBytes(32)).Info(artist, "Short").Chunk("ID3 ", id3).Build());
+
+    uint8_t titleBuffer[512] = {};
+    char artistBuffer[512] = {};
+    int32_t titleEncoding = -1;
+    int32_t artistEncoding = -1;
+    ASSERT_EQ(plugin->GetTitleArtist(titleBuffer, 512, &titleEncoding, artistBuffer, 512, &artistEncoding), PPI_OK);
+    EXPECT_EQ(std::string(artistBuffer), artist.substr(0, 1 + 2 * 254));
+    EXPECT_EQ(artistEncoding, 0);
+    EXPECT_EQ(titleEncoding, 1);
+    // Byte-order mark, "A" and 126 whole pairs: the 127th pair would not fit whole.
+    const std::vector<uint8_t> kept(title.begin() + 1, title.begin() + 1 + 4 + 126 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(titleBuffer, titleBuffer + kept.size()), kept);
+    EXPECT_EQ(titleBuffer[kept.size()], 0);
+    EXPECT_EQ(titleBuffer[kept.size() + 1], 0);
+}
+
 TEST_F(PluginTesselTest, UnplayableFilesAreRefused)
 {
     const auto sound = test::CountingBytes(32);
