@@ -96,7 +96,8 @@ int32_t CMusicDataWave::OpenFile(const MusicOpenParams& params)
 
 void CMusicDataWave::ReadTags()
 {
-    if (const auto chunk = FindChunk(file_, kRiffHeaderBytes, FourCC("id3 "))) {
+    // Taggers write the chunk id in lower case or in upper case.
+    if (const auto chunk = FindChunk(file_, kRiffHeaderBytes, FourCC("id3 "), FourCC("ID3 "))) {
         const uint64_t available = file_.Size() - std::min(file_.Size(), chunk->dataOffset);
         const uint64_t length = std::min<uint64_t>(chunk->size, available);
         if (length <= kMaxId3ChunkBytes) {

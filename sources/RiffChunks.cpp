@@ -13,9 +13,14 @@ std::optional<RiffChunk> ReadChunkHeader(const ReadOnlyFile& file, uint64_t pos)
 
 std::optional<RiffChunk> FindChunk(const ReadOnlyFile& file, uint64_t pos, uint32_t id)
 {
+    return FindChunk(file, pos, id, id);
+}
+
+std::optional<RiffChunk> FindChunk(const ReadOnlyFile& file, uint64_t pos, uint32_t id, uint32_t otherId)
+{
     // Every step moves at least one header forward, so the walk ends at the end of the file.
     while (auto chunk = ReadChunkHeader(file, pos)) {
-        if (chunk->id == id) {
+        if (chunk->id == id || chunk->id == otherId) {
             return chunk;
         }
         pos = chunk->End();

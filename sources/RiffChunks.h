@@ -40,5 +40,7 @@ std::optional<RiffChunk> ReadChunkHeader(const ReadOnlyFile& file, uint64_t pos)
 // Walks the chunks from pos to the first one with the given id; nullopt when a header cannot be
 // read first.
 std::optional<RiffChunk> FindChunk(const ReadOnlyFile& file, uint64_t pos, uint32_t id);
+// The same for the first chunk with either of two ids.
+std::optional<RiffChunk> FindChunk(const ReadOnlyFile& file, uint64_t pos, uint32_t id, uint32_t otherId);
 
 } // namespace sonavel

@@ -72,6 +72,12 @@ TEST_F(WaveTagsTest, Id3ChunkWinsAndInfoFillsTheRest)
     info = Open(both);
     EXPECT_EQ(info.artist, u"Art\u00e9");
     EXPECT_EQ(info.title, u"Ti");
+
+    WaveBuilder upper;
+    upper.Chunk("ID3 ", MakeId3Tag({{"TIT2", 3, Bytes("Upper")}})).InfoList({{"IART", "Info Artist"}, {"INAM", "Info Title"}});
+    info = Open(upper);
+    EXPECT_EQ(info.title, u"Upper");
+    EXPECT_EQ(info.artist, u"Info Artist");
 }
 
 TEST_F(WaveTagsTest, LongInfoTextKeepsItsFirst512Bytes)
