@@ -9,6 +9,7 @@
 #include "core/TkCallback.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
+#include "platform/CodePage.h"
 #include "platform/FileExtension.h"
 #include "platform/NaturalCompare.h"
 #include "platform/Utf.h"
@@ -30,7 +31,7 @@ namespace {
 bool IsDirectory(const std::u16string& path)
 {
     std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::path(Utf16ToUtf8(path)), error);
+    return std::filesystem::is_directory(std::filesystem::path(PathToNative(path)), error);
 }
 
 // The open-file filter's part for one source: "|name|" in rest, "*.x;" per token in both.
@@ -87,7 +88,7 @@ int32_t CoreAddFileAt(const std::u16string& path, int32_t at)
     PlayerCore& core = Core();
     MusicTrackInfo entry;
     entry.path = path;
-    entry.displayName = FileNameOf(path);
+    entry.displayName = PathForDisplay(FileNameOf(path));
     auto source = CoreCreateMusicData(path);
     if (!source) {
         return 0;
@@ -109,7 +110,7 @@ int32_t CoreAddFileAt(const std::u16string& path, int32_t at)
             entry.path = track.path;
         }
         if (!track.displayName.empty()) {
-            entry.displayName = track.displayName;
+            entry.displayName = PathForDisplay(track.displayName);
         }
         CopyTrackFields(track, entry);
         entry.played = false;

@@ -3,6 +3,7 @@
 #include "app/ConfigFileIo.h"
 #include "app/TextFormat.h"
 #include "core/PlaylistCtrlImpl.h"
+#include "platform/CodePage.h"
 #include "platform/FileExtension.h"
 #include "platform/Utf.h"
 #include "sources/MusicDataMP3.h"
@@ -63,7 +64,7 @@ std::u16string Unquote(std::u16string_view field)
 std::u16string DisplayNameOf(const std::u16string& path)
 {
     const std::u16string name = FileNameOf(path);
-    return name.size() > kMaxNameCharacters ? std::u16string{} : name;
+    return name.size() > kMaxNameCharacters ? std::u16string{} : PathForDisplay(name);
 }
 
 // Opens the entry's file once for its current format; false when it cannot be opened.
@@ -160,10 +161,10 @@ bool WritePlaylistFile(CPlaylistCtrlImpl& playlist, const std::u16string& path)
     for (int32_t i = 0; i < count; ++i) {
         MusicTrackInfo entry;
         playlist.GetEntry(i, &entry);
-        text += Utf16ToUtf8(PlaylistFileLine(entry));
+        text += PathToNative(PlaylistFileLine(entry));
         text += "\r\n";
     }
-    if (!WriteFileAtomically(Utf16ToUtf8(path), text)) {
+    if (!WriteFileAtomically(PathToNative(path), text)) {
         return false;
     }
     playlist.SetModified(false);
@@ -173,7 +174,7 @@ bool WritePlaylistFile(CPlaylistCtrlImpl& playlist, const std::u16string& path)
 bool ReadPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& registry, std::vector<MusicTrackInfo>& out)
 {
     out.clear();
-    const auto text = ReadConfigText(Utf16ToUtf8(path), kMaxPlaylistFileBytes);
+    const auto text = ReadConfigText(PathToNative(path), kMaxPlaylistFileBytes);
     if (!text) {
         return false;
     }
@@ -181,7 +182,7 @@ bool ReadPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginC
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
     }
-    const std::u16string wide = Utf8ToUtf16(bytes);
+    const std::u16string wide = PathFromNative(bytes);
     size_t start = 0;
     while (start < wide.size()) {
         size_t end = wide.find(u'\n', start);

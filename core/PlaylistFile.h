@@ -13,7 +13,9 @@ class CPlaylistCtrlImpl;
 class CPluginCtrl;
 
 // ".ppl" playlist files: UTF-8 with a byte-order mark, one line per entry with seven fields
-// (quoted path, source type, quoted title, quoted artist, length, start frame, end frame).
+// (quoted path, source type, quoted title, quoted artist, length, start frame, end frame). A path
+// whose file names are not UTF-8 is written with those bytes as they are on disk, so that it names
+// the same file when read back; everything else in the file is UTF-8.
 
 // The line of one entry, without its line end.
 std::u16string PlaylistFileLine(const MusicTrackInfo& entry);

@@ -2,6 +2,7 @@
 
 #include "platform/Utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
@@ -88,6 +89,22 @@ std::u16string DecodeSystemText(std::string_view bytes)
         return Utf8ToUtf16(bytes);
     }
     return DecodeCodePageLossy(bytes, LegacyCodePage()).value_or(std::u16string{});
+}
+
+std::u16string PathForDisplay(std::u16string_view path)
+{
+    std::u16string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = std::min(path.find(u'/', start), path.size());
+        const std::u16string_view component = path.substr(start, slash - start);
+        out += HasNativeBytes(component) ? DecodeSystemText(PathToNative(component)) : std::u16string(component);
+        if (slash == path.size()) {
+            return out;
+        }
+        out += u'/';
+        start = slash + 1;
+    }
 }
 
 } // namespace sonavel

@@ -20,4 +20,8 @@ std::string LegacyCodePage();
 // (undefined bytes become U+FFFD). Empty only when the legacy code page is unknown.
 std::u16string DecodeSystemText(std::string_view bytes);
 
+// A path for display: each component that holds bytes which are not UTF-8 is read through the
+// legacy code page.
+std::u16string PathForDisplay(std::u16string_view path);
+
 } // namespace sonavel

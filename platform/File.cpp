@@ -17,7 +17,7 @@ ReadOnlyFile::~ReadOnlyFile()
 ReadOnlyFile::OpenError ReadOnlyFile::Open(const std::u16string& path)
 {
     Close();
-    const std::string native = Utf16ToUtf8(path);
+    const std::string native = PathToNative(path);
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return OpenError::CannotOpen;

@@ -1,5 +1,6 @@
 #include "platform/Utf.h"
 
+#include <algorithm>
 #include <utf8proc.h>
 
 namespace sonavel {
@@ -7,6 +8,8 @@ namespace sonavel {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte b of a file name that is not UTF-8 is held as U+DC00 + b.
+constexpr char32_t kEscapedBytes = 0xDC00;
 
 void AppendUtf16(std::u16string& out, char32_t code)
 {
@@ -17,6 +20,55 @@ void AppendUtf16(std::u16string& out, char32_t code)
     } else {
         out.push_back(static_cast<char16_t>(code));
     }
+}
+
+bool IsEscapedByte(char16_t unit)
+{
+    return unit >= kEscapedBytes + 0x80 && unit <= kEscapedBytes + 0xFF;
+}
+
+// Invalid sequences become U+FFFD, or with `keepBytes` one escaped unit per byte.
+std::u16string Decode(std::string_view text, bool keepBytes)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        utf8proc_int32_t code = 0;
+        const auto used = utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &code);
+        if (used <= 0) {
+            AppendUtf16(out, keepBytes ? kEscapedBytes + bytes[pos] : kReplacement);
+            ++pos;
+        } else {
+            AppendUtf16(out, static_cast<char32_t>(code));
+            pos += static_cast<size_t>(used);
+        }
+    }
+    return out;
+}
+
+// Unpaired surrogates become U+FFFD, or with `keepBytes` escaped units their byte.
+std::string Encode(std::u16string_view text, bool keepBytes)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (keepBytes && IsEscapedByte(text[i])) {
+            out.push_back(static_cast<char>(code - kEscapedBytes));
+            continue;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = kReplacement;
+        }
+        utf8proc_uint8_t buffer[4];
+        const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code), buffer);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+    }
+    return out;
 }
 
 } // namespace
@@ -38,41 +90,27 @@ bool IsValidUtf8(std::string_view text)
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        utf8proc_int32_t code = 0;
-        const auto used = utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &code);
-        if (used <= 0) {
-            AppendUtf16(out, kReplacement);
-            ++pos;
-        } else {
-            AppendUtf16(out, static_cast<char32_t>(code));
-            pos += static_cast<size_t>(used);
-        }
-    }
-    return out;
+    return Decode(text, false);
 }
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = kReplacement;
-        }
-        utf8proc_uint8_t buffer[4];
-        const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code), buffer);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-    }
-    return out;
+    return Encode(text, false);
+}
+
+std::u16string PathFromNative(std::string_view bytes)
+{
+    return Decode(bytes, true);
+}
+
+std::string PathToNative(std::u16string_view path)
+{
+    return Encode(path, true);
+}
+
+bool HasNativeBytes(std::u16string_view path)
+{
+    return std::any_of(path.begin(), path.end(), IsEscapedByte);
 }
 
 } // namespace sonavel

@@ -39,7 +39,7 @@ int HeadlessSession::AddFiles(const std::vector<std::string>& files, std::ostrea
     for (const std::string& file : files) {
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(file, error);
-        if (error || CoreAddPaths({Utf8ToUtf16(path.string())}, -1) == 0) {
+        if (error || CoreAddPaths({PathFromNative(path.string())}, -1) == 0) {
             err << "skipped: " << file << std::endl;
             ++skipped;
         }

@@ -97,7 +97,7 @@ int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::os
             err << "sonavel-cli: --cd needs a device\n";
             return 2;
         }
-        const std::u16string path = Utf8ToUtf16(disc ? args[++i] : args[i]);
+        const std::u16string path = PathFromNative(disc ? args[++i] : args[i]);
         const int32_t result = disc ? PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out)
                                     : PrintFile(path, plugins, out);
         if (result != kResultOk) {

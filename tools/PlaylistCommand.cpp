@@ -62,7 +62,7 @@ int RunPlaylistCommand(std::span<const std::string> args, std::ostream& out, std
     HeadlessSession session(view, false);
     const int status = session.AddFiles(options->files, err) == 0 ? 0 : 1;
     const int32_t entries = Core().playlistStore->GetEntryCount();
-    if (!CoreWritePlaylistFile(Utf8ToUtf16(options->out))) {
+    if (!CoreWritePlaylistFile(PathFromNative(options->out))) {
         err << "sonavel-cli: cannot write " << options->out << '\n';
         return 1;
     }

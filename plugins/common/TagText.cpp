@@ -132,6 +132,10 @@ std::string PathToUtf8(const char16_t* path)
         if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
+        } else if (code >= 0xDC80 && code <= 0xDCFF) {
+            // A byte of a file name that is not UTF-8, kept by the player as U+DC00 + byte.
+            out.push_back(static_cast<char>(code - 0xDC00));
+            continue;
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = 0xFFFD;
         }

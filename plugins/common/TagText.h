@@ -54,7 +54,8 @@ void FillTagTable(TagMap& table, const TagText& artist, const TagText& title, co
 int32_t CopyWideText(const std::u16string& text, char16_t* buffer, int32_t capacity);
 // Copies a narrow text the same way.
 int32_t CopyNarrowText(const std::string& text, char* buffer, int32_t capacity);
-// UTF-8 form of a zero-terminated UTF-16 path, for the file system.
+// The file system's form of a zero-terminated UTF-16 path: UTF-8, with the bytes of names that are
+// not UTF-8 (which the player passes as U+DC00 + byte) restored.
 std::string PathToUtf8(const char16_t* path);
 
 } // namespace sonavel::plugin

@@ -3,6 +3,7 @@
 #include "core/TkCallback.h"
 #include "engine/ThrAudioPlay.h"
 #include "platform/FileExtension.h"
+#include "platform/Utf.h"
 #include "tests/core/CoreTestSession.h"
 #include "tests/support/DiscInDrive.h"
 #include "tests/support/WaveBuilder.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace sonavel {
@@ -322,6 +324,38 @@ TEST(CoreCommandsTest, APlaylistSavedAndLoadedBackGivesTheSameEntries)
         EXPECT_EQ(loaded.endFrame, before.endFrame) << i;
         EXPECT_EQ(loaded.format.nSamplesPerSec, 8000u) << i;
     }
+}
+
+TEST(CoreCommandsTest, NamesThatAreNotUtf8AreAddedShownSavedAndLoadedBack)
+{
+    CoreTestSession session;
+    unsetenv("SONAVEL_LEGACY_CODEPAGE");
+    // Latin-1 names from an old archive: a folder and a file in it.
+    const std::string folder = (session.Dir().Path() / "Ann\xe9\x65s").string();
+    std::filesystem::create_directory(folder);
+    const std::string file = folder + "/caf\xe9.wav";
+    session.Dir().Write(file.substr(session.Dir().Path().string().size() + 1),
+                        WaveBuilder().Format(1, 1, 8000, 8).Data(test::CountingBytes(8000)).Build());
+    const std::u16string path = PathFromNative(file);
+    EXPECT_EQ(PathToNative(path), file);
+
+    ASSERT_EQ(CoreAddPaths({path}, -1), 1);
+    ExpectRowsAndEntries(session, {u"caf\u00e9.wav"});
+    MusicTrackInfo added;
+    Core().playlistStore->GetEntry(0, &added);
+    EXPECT_EQ(added.path, path);
+
+    const auto playlist = PathFromNative(folder + "/list\xe9.ppl");
+    ASSERT_TRUE(CoreWritePlaylistFile(playlist));
+    const auto bytes = test::ReadFileBytes(PathToNative(playlist));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("\"" + file + "\",2,"), std::string::npos);
+    CoreNewPlaylist();
+    ASSERT_TRUE(CoreLoadPlaylistFile(playlist));
+    ExpectRowsAndEntries(session, {u"caf\u00e9.wav"});
+    MusicTrackInfo loaded;
+    Core().playlistStore->GetEntry(0, &loaded);
+    EXPECT_EQ(loaded.path, path);
+    EXPECT_EQ(loaded.format.nSamplesPerSec, 8000u);
 }
 
 TEST(CoreCommandsTest, MovingRowsKeepsThemSelectedInTheirOrder)

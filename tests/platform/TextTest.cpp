@@ -42,6 +42,33 @@ TEST(CodePageTest, SystemTextIsUtf8WhenValidElseTheLegacyCodePage)
     unsetenv("SONAVEL_LEGACY_CODEPAGE");
 }
 
+TEST(NativePathTest, NamesThatAreNotUtf8KeepTheirBytesAndShowThroughTheLegacyCodePage)
+{
+    struct Case {
+        std::string native;
+        const char* codePage;
+        std::u16string_view shown;
+    };
+    const Case cases[] = {
+        {"/music/Caf\xc3\xa9/a.wav", "CP1252", u"/music/Caf\u00e9/a.wav"},
+        {"/music/Caf\xc3\xa9/caf\xe9 \x81.wav", "CP1252", u"/music/Caf\u00e9/caf\u00e9 \uFFFD.wav"},
+        {"/\x93\xfa\x96\x7b/\x89\xb9\x8a\x79.wav", "CP932", u"/\u65e5\u672c/\u97f3\u697d.wav"},
+        // An encoded surrogate is not UTF-8 either.
+        {"/x\xed\xb2\x80", "CP1252", u"/x\u00ed\u00b2\u20ac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native);
+        setenv("SONAVEL_LEGACY_CODEPAGE", c.codePage, 1);
+        const std::u16string path = PathFromNative(c.native);
+        EXPECT_EQ(PathToNative(path), c.native);
+        EXPECT_EQ(HasNativeBytes(path), !IsValidUtf8(c.native));
+        EXPECT_EQ(PathForDisplay(path), c.shown);
+    }
+    unsetenv("SONAVEL_LEGACY_CODEPAGE");
+    // Texts keep replacing what is not UTF-8.
+    EXPECT_EQ(Utf16ToUtf8(PathFromNative("a\xe9")), "a\xef\xbf\xbd");
+}
+
 TEST(CodePageDetectTest, RecognisesCommonEncodings)
 {
     EXPECT_EQ(DetectCodePage("plain ascii"), "UTF-8");
