@@ -104,4 +104,9 @@ int32_t CMusicData::CanPrepareAhead(int* out)
     return kResultOk;
 }
 
+std::u16string CMusicData::PathAtFault() const
+{
+    return {};
+}
+
 } // namespace sonavel

@@ -29,6 +29,9 @@ public:
     virtual int32_t IsDsd(int* out);
     virtual int32_t SetDsdMode(int mode);
     virtual int32_t CanPrepareAhead(int* out);
+    // The file that made the last Open fail when it is another than the one opened (an audio file
+    // that a cue sheet names); empty otherwise.
+    virtual std::u16string PathAtFault() const;
 
 private:
     // The last block returned, kept for the next AllocBuffer: a reader hands out one block per

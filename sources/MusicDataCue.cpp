@@ -90,6 +90,7 @@ int32_t CMusicDataCue::Open(const MusicOpenParams* params)
 int32_t CMusicDataCue::Parse(const std::u16string& text, const std::u16string& folder)
 {
     trackCount_ = 0;
+    pathAtFault_.clear();
     tracks_.fill(MusicTrackInfo{});
     pregap_.fill(0);
     ParseState state;
@@ -133,6 +134,7 @@ int32_t CMusicDataCue::OpenAudioFile(const std::u16string& name, ParseState& sta
     info.path = path;
     if (source == nullptr || source->Open(&params) != kResultOk || source->GetTrackInfo(0, &info) != kResultOk ||
         info.lengthFrames == 0) {
+        pathAtFault_ = path;
         return kResultBroken;
     }
     info.path = path;
@@ -263,6 +265,11 @@ int32_t CMusicDataCue::GetTrackInfo(int index, MusicTrackInfo* out)
     out->displayName = track.displayName;
     CopyTrackFields(track, *out);
     return kResultOk;
+}
+
+std::u16string CMusicDataCue::PathAtFault() const
+{
+    return pathAtFault_;
 }
 
 int32_t CMusicDataCue::ReadAll(void** block, uint32_t* bytes)

@@ -25,6 +25,7 @@ public:
     int32_t GetTrackCount(int* count) override;
     int32_t GetTrackInfo(int index, MusicTrackInfo* out) override;
     int32_t ReadAll(void** block, uint32_t* bytes) override;
+    std::u16string PathAtFault() const override;
 
     // Parses the text of a sheet that lies in `folder`; a result code as Open gives.
     int32_t Parse(const std::u16string& text, const std::u16string& folder);
@@ -38,6 +39,7 @@ private:
     std::shared_ptr<CPluginCtrl> registry_;
     MusicFileType fileType_;
     int trackCount_ = 0;
+    std::u16string pathAtFault_;
     std::array<MusicTrackInfo, kMaxTracks + 1> tracks_;
     std::array<uint32_t, kMaxTracks + 2> pregap_{};
 };

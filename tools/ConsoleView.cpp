@@ -5,6 +5,7 @@
 #include "core/PlayerCore.h"
 #include "core/PlaylistCtrlImpl.h"
 #include "platform/Utf.h"
+#include "tools/TerminalText.h"
 
 #include <chrono>
 
@@ -114,9 +115,9 @@ void ConsoleView::PrintStart(const PlayStartInfo& info)
     }
     const WAVEFORMATEX& format = entry.format;
     out_ << "track " << info.entryIndex + 1 << "/" << store->GetEntryCount() << ": "
-         << Utf16ToUtf8(entry.title.empty() ? entry.displayName : entry.title);
+         << TerminalText(entry.title.empty() ? entry.displayName : entry.title);
     if (!entry.artist.empty()) {
-        out_ << " - " << Utf16ToUtf8(entry.artist);
+        out_ << " - " << TerminalText(entry.artist);
     }
     out_ << " [" << Utf16ToUtf8(entry.formatName) << ", " << format.nSamplesPerSec << " Hz, "
          << format.wBitsPerSample << " bit, " << format.nChannels << " ch, " << Clock(info.lengthSeconds) << "]"
@@ -137,21 +138,21 @@ void ConsoleView::OnTime(int32_t secondsInTrack, int32_t secondsInPlaylist)
 void ConsoleView::OnTrackText(std::u16string text, int32_t)
 {
     std::lock_guard guard(mutex_);
-    err_ << "cannot play: " << Utf16ToUtf8(text) << std::endl;
+    err_ << "cannot play: " << TerminalText(text) << std::endl;
     ++errors_;
 }
 
 void ConsoleView::ReportError(const char16_t* text)
 {
     std::lock_guard guard(mutex_);
-    err_ << "error: " << Utf16ToUtf8(text != nullptr ? text : u"") << std::endl;
+    err_ << "error: " << TerminalText(text != nullptr ? text : u"") << std::endl;
     ++errors_;
 }
 
 void ConsoleView::ShowAlert(const std::u16string& text)
 {
     std::lock_guard guard(mutex_);
-    err_ << "error: " << Utf16ToUtf8(text) << std::endl;
+    err_ << "error: " << TerminalText(text) << std::endl;
     ++errors_;
 }
 

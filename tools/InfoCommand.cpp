@@ -7,6 +7,7 @@
 #include "plugin-host/PluginCtrl.h"
 #include "sources/MusicResult.h"
 #include "sources/SourceFactory.h"
+#include "tools/TerminalText.h"
 
 #include <vector>
 
@@ -17,13 +18,14 @@ namespace {
 void PrintTrack(const MusicTrackInfo& info, std::ostream& out)
 {
     const WAVEFORMATEX& f = info.format;
-    out << "path: " << Utf16ToUtf8(info.path) << '\n'
-        << "displayName: " << Utf16ToUtf8(info.displayName) << '\n'
+    // The path as it is on disk, so that scripts can use it; the texts as the player shows them.
+    out << "path: " << PathToNative(info.path) << '\n'
+        << "displayName: " << TerminalText(info.displayName) << '\n'
         << "sourceType: " << info.sourceType << '\n'
-        << "formatName: " << Utf16ToUtf8(info.formatName) << '\n'
+        << "formatName: " << TerminalText(info.formatName) << '\n'
         << "dataBytes: " << info.dataBytes << '\n'
-        << "title: " << Utf16ToUtf8(info.title) << '\n'
-        << "artist: " << Utf16ToUtf8(info.artist) << '\n'
+        << "title: " << TerminalText(info.title) << '\n'
+        << "artist: " << TerminalText(info.artist) << '\n'
         << "formatTag: " << f.wFormatTag << '\n'
         << "channels: " << f.nChannels << '\n'
         << "samplesPerSec: " << f.nSamplesPerSec << '\n'
@@ -36,12 +38,15 @@ void PrintTrack(const MusicTrackInfo& info, std::ostream& out)
         << '\n';
 }
 
-// Prints every track of an opened source (a file or a disc); returns the source's result code.
-int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream& out)
+// Prints every track of an opened source (a file or a disc); returns the source's result code
+// and, on a failure, the file at fault in `culprit`.
+int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream& out, std::u16string& culprit)
 {
     MusicOpenParams params;
     params.path = path;
     if (const int32_t result = source.Open(&params); result != kResultOk) {
+        const std::u16string atFault = source.PathAtFault();
+        culprit = atFault.empty() ? path : atFault;
         return result;
     }
     int count = 0;
@@ -76,12 +81,14 @@ int32_t PrintPlaylistFile(const std::u16string& path, const std::shared_ptr<CPlu
     return kResultOk;
 }
 
-int32_t PrintFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out)
+int32_t PrintFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
+                  std::u16string& culprit)
 {
     if (ExtensionOf(path) == u"ppl") {
+        culprit = path;
         return PrintPlaylistFile(path, plugins, out);
     }
-    return PrintSource(*CreateSourceForPath(path, plugins), path, out);
+    return PrintSource(*CreateSourceForPath(path, plugins), path, out, culprit);
 }
 
 } // namespace
@@ -98,10 +105,11 @@ int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::os
             return 2;
         }
         const std::u16string path = PathFromNative(disc ? args[++i] : args[i]);
-        const int32_t result = disc ? PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out)
-                                    : PrintFile(path, plugins, out);
+        std::u16string culprit;
+        const int32_t result = disc ? PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out, culprit)
+                                    : PrintFile(path, plugins, out, culprit);
         if (result != kResultOk) {
-            err << Utf16ToUtf8(ResultMessage(result, path)) << '\n';
+            err << TerminalText(ResultMessage(result, culprit)) << '\n';
             status = 1;
         }
     }

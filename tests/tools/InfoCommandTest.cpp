@@ -1,8 +1,12 @@
+#include "platform/Utf.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
+#include "tools/TerminalText.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace sonavel {
 namespace {
@@ -67,7 +71,7 @@ TEST(InfoCommandTest, FailuresGoToStderrWithThePathAndSetTheStatus)
     const auto result = RunProgram("sonavel-cli", {"info", broken.string(), good.string(), missing.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("displayName: good.wav\n"), std::string::npos);
-    EXPECT_EQ(result.err, "Audio file is broken\r\n" + broken.string() + "\n" + "Can't open file\r\n" + missing.string() + "\n");
+    EXPECT_EQ(result.err, "Audio file is broken\n" + broken.string() + "\n" + "Can't open file\n" + missing.string() + "\n");
 }
 
 TEST(InfoCommandTest, CueSheetsAndPluginFormatsGoThroughTheSameFactory)
@@ -86,7 +90,33 @@ TEST(InfoCommandTest, CueSheetsAndPluginFormatsGoThroughTheSameFactory)
     const auto unknown = dir.WriteText("notes.xyz", "text");
     const auto failed = RunProgram("sonavel-cli", {"info", unknown.string()});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "Audio file is broken\r\n" + unknown.string() + "\n");
+    EXPECT_EQ(failed.err, "Audio file is broken\n" + unknown.string() + "\n");
+
+    // A sheet whose audio file is missing names that file, not the sheet.
+    const auto orphan = dir.WriteText("orphan.cue", "FILE gone.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    const auto gone = RunProgram("sonavel-cli", {"info", orphan.string()});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.err, "Audio file is broken\n" + (dir.Path() / "gone.wav").string() + "\n");
+}
+
+TEST(InfoCommandTest, NamesThatAreNotUtf8AreReadAndShownThroughTheLegacyCodePage)
+{
+    TempDir dir;
+    const auto latin1 = dir.Write("caf\xe9.wav", WaveBuilder().Format(1, 1, 8000, 8).Data(test::CountingBytes(80)).Build());
+    const auto result = RunProgram("sonavel-cli", {"info", latin1.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("path: " + latin1.string() + "\n"), std::string::npos);
+    EXPECT_NE(result.out.find("displayName: caf\xc3\xa9.wav\n"), std::string::npos);
+
+    const auto missing = RunProgram("sonavel-cli", {"info", (dir.Path() / "d\xe9j\xe0.wav").string()});
+    EXPECT_EQ(missing.err, "Can't open file\n" + dir.Path().string() + "/d\xc3\xa9j\xc3\xa0.wav\n");
+}
+
+TEST(TerminalTextTest, MessagesEndTheirLinesWithoutCarriageReturns)
+{
+    unsetenv("SONAVEL_LEGACY_CODEPAGE");
+    EXPECT_EQ(TerminalText(u"Error has been occurred when reading audio data\r\n" + PathFromNative("/m/caf\xe9.mp3")),
+              "Error has been occurred when reading audio data\n/m/caf\xc3\xa9.mp3");
 }
 
 TEST(InfoCommandTest, UsageErrors)

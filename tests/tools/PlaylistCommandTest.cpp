@@ -99,7 +99,7 @@ TEST(PlaylistCommandTest, UsageAndWriteErrors)
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.ppl"));
     EXPECT_EQ(RunCli(dir, {"info", "--cd", (dir.Path() / "sr9").string()}).err,
-              "Can't open file\r\n" + (dir.Path() / "sr9").string() + "\n");
+              "Can't open file\n" + (dir.Path() / "sr9").string() + "\n");
 }
 
 } // namespace
