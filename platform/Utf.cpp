@@ -27,24 +27,40 @@ bool IsEscapedByte(char16_t unit)
     return unit >= kEscapedBytes + 0x80 && unit <= kEscapedBytes + 0xFF;
 }
 
-// Invalid sequences become U+FFFD, or with `keepBytes` one escaped unit per byte.
-std::u16string Decode(std::string_view text, bool keepBytes)
+// Calls valid(code) for every well-formed sequence of the text and invalid(byte) for each byte of
+// an ill-formed one; false as soon as invalid returns false.
+template <typename Valid, typename Invalid>
+bool WalkUtf8(std::string_view text, Valid valid, Invalid invalid)
 {
-    std::u16string out;
-    out.reserve(text.size());
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     size_t pos = 0;
     while (pos < text.size()) {
         utf8proc_int32_t code = 0;
         const auto used = utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &code);
         if (used <= 0) {
-            AppendUtf16(out, keepBytes ? kEscapedBytes + bytes[pos] : kReplacement);
+            if (!invalid(bytes[pos])) {
+                return false;
+            }
             ++pos;
         } else {
-            AppendUtf16(out, static_cast<char32_t>(code));
+            valid(static_cast<char32_t>(code));
             pos += static_cast<size_t>(used);
         }
     }
+    return true;
+}
+
+// Invalid sequences become U+FFFD, or with `keepBytes` one escaped unit per byte.
+std::u16string Decode(std::string_view text, bool keepBytes)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    WalkUtf8(
+        text, [&](char32_t code) { AppendUtf16(out, code); },
+        [&](uint8_t byte) {
+            AppendUtf16(out, keepBytes ? kEscapedBytes + byte : kReplacement);
+            return true;
+        });
     return out;
 }
 
@@ -75,17 +91,7 @@ std::string Encode(std::u16string_view text, bool keepBytes)
 
 bool IsValidUtf8(std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        utf8proc_int32_t code = 0;
-        const auto used = utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &code);
-        if (used <= 0) {
-            return false;
-        }
-        pos += static_cast<size_t>(used);
-    }
-    return true;
+    return WalkUtf8(text, [](char32_t) {}, [](uint8_t) { return false; });
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)

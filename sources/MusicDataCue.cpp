@@ -25,16 +25,17 @@ bool CommandIs(const std::u16string& token, std::u16string_view command)
     return EqualsIgnoringCase(token, command);
 }
 
-// Points a track at an audio file: the whole file, until its start and end are known.
+// Points a track at an audio file, keeping its title and artist: the whole file, until its start
+// and end are known.
 void SetTrackFile(MusicTrackInfo& track, const MusicTrackInfo& file)
 {
+    std::u16string title = std::move(track.title);
+    std::u16string artist = std::move(track.artist);
+    CopyTrackFields(file, track);
     track.path = file.path;
     track.displayName = file.displayName;
-    track.sourceType = file.sourceType;
-    track.formatName = file.formatName;
-    track.dataBytes = file.dataBytes;
-    track.format = file.format;
-    track.lengthFrames = file.lengthFrames;
+    track.title = std::move(title);
+    track.artist = std::move(artist);
     track.startFrame = 0;
     track.endFrame = file.lengthFrames;
 }
