@@ -2,6 +2,7 @@
 
 #include "app/StringTable.h"
 #include "app/TextFormat.h"
+#include "platform/CodePage.h"
 #include "sources/MusicResult.h"
 
 namespace sonavel {
@@ -24,10 +25,11 @@ constexpr ResultText kResultTexts[] = {
     {kResultTooLarge, strings::kTooLargeFile, true},
 };
 
+// The path line shows names that are not UTF-8 as the player shows them everywhere.
 std::u16string WithPath(std::u16string text, std::u16string_view path)
 {
     text += u"\r\n";
-    text += path;
+    text += PathForDisplay(path);
     return text;
 }
 

@@ -117,10 +117,12 @@ bool FindFrameArea(std::span<const uint8_t>& tag, size_t& pos)
     if ((tag[5] & kExtendedHeaderFlag) == 0) {
         return true;
     }
-    if (tag.size() - pos < 10) {
+    constexpr size_t kSizeAndFlagsBytes = 6;
+    constexpr size_t kSizeFlagsAndPaddingBytes = 10;
+    const uint8_t* extended = tag.data() + pos;
+    if (tag.size() - pos < (tag[3] == 3 ? kSizeFlagsAndPaddingBytes : kSizeAndFlagsBytes)) {
         return false;
     }
-    const uint8_t* extended = tag.data() + pos;
     if (tag[3] == 3) {
         // The size excludes its own four bytes; the padding size follows the two flag bytes.
         const uint32_t size = LoadBe32(extended);
@@ -132,7 +134,7 @@ bool FindFrameArea(std::span<const uint8_t>& tag, size_t& pos)
         pos += size + 4;
     } else {
         const uint32_t size = Synchsafe(extended);
-        if (size < 6) {
+        if (size < kSizeAndFlagsBytes) {
             return false;
         }
         pos += size;

@@ -1,8 +1,11 @@
 #include "app/ErrorText.h"
 #include "app/StringTable.h"
 #include "app/TextFormat.h"
+#include "platform/Utf.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace sonavel {
 namespace {
@@ -45,6 +48,9 @@ TEST(ErrorTextTest, MessageForEachResultCode)
     for (const Case& c : cases) {
         EXPECT_EQ(ResultMessage(c.code, u"/music/a.wav"), c.expected) << c.code;
     }
+    // A file name that is not UTF-8 shows through the legacy code page.
+    unsetenv("SONAVEL_LEGACY_CODEPAGE");
+    EXPECT_EQ(ResultMessage(-1100, PathFromNative("/music/caf\xe9.wav")), u"Can't open file\r\n/music/caf\u00e9.wav");
 }
 
 TEST(ErrorTextTest, DeviceMessages)
