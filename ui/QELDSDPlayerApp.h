@@ -12,9 +12,10 @@ class CMainFrame;
 class CPlaybackAlertBox;
 class CSingleInstance;
 
-// The program from start to end: one instance per user (later starts hand over their files),
-// the configuration loaded before the window, a first device chosen when none is configured,
-// the error window as the error sink, and the window's event loop.
+// The program from start to end: one instance per user session (later starts hand over their
+// files), the configuration loaded before the window, a first device chosen when none is
+// configured, the error window as the error sink, and the window's event loop; closing the window
+// ends it.
 class CQELDSDPlayerApp {
   public:
     CQELDSDPlayerApp();
