@@ -110,6 +110,8 @@ class CQELDSDPlayerView : public QWidget,
     void OnStopped(bool cdMode);
     void OnPausedOrResumed(bool resumed);
     void OnSeekBarScroll(int32_t code);
+    // Plays the current entry, or the selected row, when an output device has been chosen.
+    void PlayWithDevice(bool selectedRow);
     void ShowContextMenu(QPoint globalPosition);
     void ShowProperties();
     void RunConfiguration();
