@@ -6,6 +6,7 @@
 #include "ui/DlgErrorNotify.h"
 #include "ui/ForwardedPaths.h"
 #include "ui/MainFrame.h"
+#include "ui/MprisService.h"
 #include "ui/PlaybackAlertBox.h"
 #include "ui/QELDSDPlayerView.h"
 #include "ui/QtText.h"
@@ -20,6 +21,7 @@ CQELDSDPlayerApp::CQELDSDPlayerApp() = default;
 
 CQELDSDPlayerApp::~CQELDSDPlayerApp()
 {
+    mpris_.reset();
     // The error window is the application's, lent to the frame as its owner window.
     if (errorDialog_) {
         errorDialog_->setParent(nullptr);
@@ -75,6 +77,7 @@ int CQELDSDPlayerApp::Run(const std::vector<std::u16string>& arguments)
                      &CMainFrame::OnCommandLine);
     frame_->View().OnInitialUpdate();
     frame_->show();
+    mpris_ = std::make_unique<CMprisService>(*frame_);
     if (!files.empty()) {
         QMetaObject::invokeMethod(
             frame_.get(),

@@ -9,6 +9,7 @@ namespace sonavel {
 class CAppConfigData;
 class CDlgErrorNotify;
 class CMainFrame;
+class CMprisService;
 class CPlaybackAlertBox;
 class CSingleInstance;
 
@@ -34,6 +35,7 @@ class CQELDSDPlayerApp {
     std::unique_ptr<CPlaybackAlertBox> alerts_;
     std::unique_ptr<CSingleInstance> instance_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CMprisService> mpris_;
 };
 
 } // namespace sonavel

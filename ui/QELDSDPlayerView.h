@@ -88,6 +88,10 @@ class CQELDSDPlayerView : public QWidget,
     CCustomLED& Led(int index) { return *leds_[static_cast<size_t>(index)]; }
     CDlgProperty& PropertyDialog() { return *properties_; }
     int32_t CurrentEntry() const { return currentEntry_; }
+    bool IsPlaying() const { return playing_; }
+    bool IsPaused() const;
+    // Asks the playback thread for the position, as a seek on the seek bar does; while playing.
+    void SeekTo(int32_t seconds);
     int32_t SeekState() const { return seekState_; }
     bool IsCdMode() const { return cdMode_; }
     const std::u16string& StatusText() const { return statusText_; }
@@ -95,6 +99,10 @@ class CQELDSDPlayerView : public QWidget,
   signals:
     // The user chose Exit and the playlist question has been answered.
     void exitRequested();
+    // A report of the player has been shown (a PlayStatusKind).
+    void statusShown(int32_t kind);
+    // A position report has been shown.
+    void timeShown(int32_t secondsInTrack);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
