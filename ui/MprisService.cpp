@@ -191,9 +191,9 @@ bool CMprisService::CanSeek() const
 
 QStringList CMprisService::SupportedMimeTypes()
 {
-    return {QStringLiteral("audio/x-wav"),       QStringLiteral("audio/vnd.wave"),
-            QStringLiteral("audio/mpeg"),        QStringLiteral("audio/flac"),
-            QStringLiteral("audio/x-flac"),      QStringLiteral("audio/x-aiff"),
+    // The types of the desktop entry.
+    return {QStringLiteral("audio/x-wav"),       QStringLiteral("audio/mpeg"),
+            QStringLiteral("audio/flac"),        QStringLiteral("audio/x-aiff"),
             QStringLiteral("audio/x-dsf"),       QStringLiteral("audio/x-dff"),
             QStringLiteral("application/x-cue"), QStringLiteral("audio/x-kestrane-sonavel-playlist")};
 }
