@@ -20,7 +20,6 @@
 #include "ui/StatusTextArea.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -53,20 +52,6 @@ class AnsweredDialogs : public ICoreDialogs {
     std::deque<std::vector<std::u16string>> answers;
     int asked = 0;
 };
-
-// Runs the GUI thread's events until `done` holds, at most 60 seconds.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The program's window as main() builds it, with its configuration in a folder of the test's
 // own and the file writer as the output device, playing in real time so that a busy machine
