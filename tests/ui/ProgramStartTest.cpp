@@ -103,6 +103,8 @@ TEST(ProgramStartTest, ExitEndsTheProgramWhileTheErrorWindowIsOpen)
     setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // No session bus: the program in this process stays off the user's own.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     CDlgErrorNotify* errors = nullptr;
     QTimer steps;
