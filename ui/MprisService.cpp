@@ -3,6 +3,7 @@
 #include "core/PlayerCore.h"
 #include "core/PlaylistCtrl.h"
 #include "core/TkCallback.h"
+#include "sources/MusicTypes.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 #include "ui/MprisAdaptors.h"
@@ -25,12 +26,6 @@ const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 constexpr qint64 kMicrosecondsPerSecond = 1000000;
-
-bool PlaylistEntry(int32_t index, MusicTrackInfo* entry)
-{
-    const auto& playlist = Core().playlist;
-    return playlist && index >= 0 && playlist->Store().GetEntry(index, entry) == 0;
-}
 
 } // namespace
 
@@ -146,7 +141,7 @@ QString CMprisService::PlaybackStatus() const
 QVariantMap CMprisService::Metadata() const
 {
     MusicTrackInfo entry;
-    if (!view_.IsPlaying() || !PlaylistEntry(view_.CurrentEntry(), &entry)) {
+    if (!view_.IsPlaying() || !view_.CurrentEntryInfo(&entry)) {
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
     }
     QVariantMap metadata{
@@ -258,7 +253,7 @@ QString CMprisService::CurrentTrackId() const
 qint64 CMprisService::TrackLengthMicroseconds() const
 {
     MusicTrackInfo entry;
-    if (!PlaylistEntry(view_.CurrentEntry(), &entry)) {
+    if (!view_.CurrentEntryInfo(&entry)) {
         return 0;
     }
     return static_cast<qint64>(entry.lengthFrames) * kMicrosecondsPerSecond / kFramesPerSecond;

@@ -29,6 +29,7 @@ class CExListCtrl;
 class CLcdDisplayAreaCtrl;
 class CMainMenu;
 class CStatusTextArea;
+struct MusicTrackInfo;
 
 // The front panel: the skinned transport buttons, LEDs, LCD, seek bar, loading bar, time text and
 // the playlist on the panel picture. It turns commands into calls of the player core and thread
@@ -88,6 +89,8 @@ class CQELDSDPlayerView : public QWidget,
     CCustomLED& Led(int index) { return *leds_[static_cast<size_t>(index)]; }
     CDlgProperty& PropertyDialog() { return *properties_; }
     int32_t CurrentEntry() const { return currentEntry_; }
+    // The playlist entry being played; false when there is none.
+    bool CurrentEntryInfo(MusicTrackInfo* entry) const;
     bool IsPlaying() const { return playing_; }
     bool IsPaused() const;
     // Asks the playback thread for the position, as a seek on the seek bar does; while playing.

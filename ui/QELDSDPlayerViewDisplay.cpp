@@ -261,6 +261,11 @@ void CQELDSDPlayerView::OnSeekBarScroll(int32_t code)
 
 void CQELDSDPlayerView::OnSeekTracking(int32_t, int32_t) {}
 
+bool CQELDSDPlayerView::CurrentEntryInfo(MusicTrackInfo* entry) const
+{
+    return PlaylistEntry(currentEntry_, entry);
+}
+
 bool CQELDSDPlayerView::IsPaused() const
 {
     return playing_ && menu_.IsChecked(command::kPause);
