@@ -35,6 +35,7 @@ CMprisService::CMprisService(CMainFrame& frame) : frame_(frame), view_(frame.Vie
     new CMprisPlayerAdaptor(*this);
     connect(&view_, &CQELDSDPlayerView::statusShown, this, &CMprisService::OnStatusShown);
     connect(&view_, &CQELDSDPlayerView::timeShown, this, &CMprisService::OnTimeShown);
+    connect(&view_, &CQELDSDPlayerView::playlistShown, this, &CMprisService::ReportChanges);
     reported_ = PlayerProperties();
 
     QDBusConnection bus = QDBusConnection::sessionBus();

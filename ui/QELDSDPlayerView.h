@@ -104,6 +104,8 @@ class CQELDSDPlayerView : public QWidget,
     void exitRequested();
     // A report of the player has been shown (a PlayStatusKind).
     void statusShown(int32_t kind);
+    // The playlist has been edited, loaded or emptied.
+    void playlistShown();
     // A position report has been shown.
     void timeShown(int32_t secondsInTrack);
 

@@ -86,6 +86,7 @@ void CQELDSDPlayerView::OnSourceMode(int32_t change)
             if (!playing_) {
                 ShowTime(0);
             }
+            emit playlistShown();
         },
         Qt::QueuedConnection);
 }
