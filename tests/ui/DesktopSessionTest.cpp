@@ -6,19 +6,16 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
+#include "tests/ui/QtTestEnvironment.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <set>
-#include <thread>
 
 namespace sonavel::test {
 namespace {
@@ -28,20 +25,6 @@ constexpr int kBound = 60000;
 QString QPath(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
-}
-
-// Asks again until `done` holds, at most a minute.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kBound) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 class DesktopSessionTest : public ::testing::Test {
@@ -76,7 +59,7 @@ class DesktopSessionTest : public ::testing::Test {
             dir.Write(std::string("music/") + name, WaveBuilder()
                                                         .Format(1, 2, 44100, 16)
                                                         .InfoList({{"INAM", title}})
-                                                        .Data(std::vector<uint8_t>(30 * 44100 * 4, 0x11))
+                                                        .Data(std::vector<uint8_t>(60 * 44100 * 4, 0x11))
                                                         .Build());
         }
     }
@@ -139,8 +122,17 @@ TEST_F(DesktopSessionTest, PlayerctlDrivesThePlayerAndTheMetadataFollowsTheTrack
     EXPECT_EQ(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
               QStringLiteral("file://") + QPath(dir.Path() / "music" / "alpha.wav"));
     EXPECT_EQ(Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}),
-              QStringLiteral("30000000"));
+              QStringLiteral("60000000"));
 
+    // The follower is listening once it has shown the first track; what it shows next it learns
+    // from the player's change signals.
+    const auto followed = [&](const QString& text) {
+        return WaitUntil([&] {
+            follower.waitForReadyRead(50);
+            return QString::fromLocal8Bit(follower.peek(4096)).contains(text);
+        });
+    };
+    ASSERT_TRUE(followed(QStringLiteral("Alpha\n")));
     Playerctl({QStringLiteral("next")});
     ASSERT_TRUE(
         WaitForPlayerctl({QStringLiteral("metadata"), QStringLiteral("title")}, QStringLiteral("Beta")));
@@ -157,10 +149,7 @@ TEST_F(DesktopSessionTest, PlayerctlDrivesThePlayerAndTheMetadataFollowsTheTrack
     EXPECT_NE(status, 0);
     EXPECT_EQ(Playerctl({QStringLiteral("volume")}).toDouble(), 1.0);
 
-    ASSERT_TRUE(WaitUntil([&] {
-        follower.waitForReadyRead(50);
-        return QString::fromLocal8Bit(follower.peek(4096)).contains(QStringLiteral("Alpha\nBeta\n"));
-    }));
+    EXPECT_TRUE(followed(QStringLiteral("Alpha\nBeta\n")));
     Playerctl({QStringLiteral("stop")});
     ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Stopped")));
     EXPECT_EQ(program.state(), QProcess::Running);
