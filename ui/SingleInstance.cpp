@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sonavel {
@@ -23,12 +24,18 @@ constexpr qint64 kMaxForwardBytes = 16 * 1024 * 1024;
 // is not taken for a start without files.
 constexpr char16_t kForwardMark = u'\x1e';
 
-// Holds an exclusive lock on a file for its lifetime; not held when the file cannot be opened.
+// Holds an exclusive lock on a file for its lifetime. Not held when the file cannot be opened or
+// belongs to another user (in a shared temporary folder, another user's file could be held forever).
 class StartLock {
   public:
     explicit StartLock(const QString& path)
-        : fd_(open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : fd_(open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
     {
+        struct stat status {};
+        if (fd_ >= 0 && (fstat(fd_, &status) != 0 || status.st_uid != getuid())) {
+            close(fd_);
+            fd_ = -1;
+        }
         while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }

@@ -160,12 +160,16 @@ TEST_F(DesktopSessionTest, TwoStartsFromTwoFoldersAtTheSameMomentLeaveOneProgram
     QProcess other;
     StartProgram(program, {QStringLiteral("alpha.wav")});
     StartProgram(other, {QStringLiteral("music/beta.wav")}, ".");
-    // One of them hands its file to the other and ends.
-    ASSERT_TRUE(WaitUntil([&] { return program.waitForFinished(10) || other.waitForFinished(10); }));
-    const QProcess& ended = program.state() == QProcess::NotRunning ? program : other;
-    const QProcess& running = &ended == &program ? other : program;
-    EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(ended.exitCode(), 0);
+    // One of them hands its file to the other and ends (waitForFinished is false for a process that
+    // has already been seen to end).
+    const auto ended = [](QProcess& process) {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(10);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ended(program) || ended(other); }));
+    const QProcess& forwarder = program.state() == QProcess::NotRunning ? program : other;
+    const QProcess& running = &forwarder == &program ? other : program;
+    EXPECT_EQ(forwarder.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(forwarder.exitCode(), 0);
     EXPECT_EQ(running.state(), QProcess::Running);
 
     // Both files play, one after the other, whichever arrived first.
