@@ -59,11 +59,7 @@ CExListCtrl::CExListCtrl(QWidget* parent)
     verticalScrollBar()->setSingleStep(1);
 
     autoScrollTimer_.setInterval(kAutoScrollMilliseconds);
-    connect(&autoScrollTimer_, &QTimer::timeout, this, [this] {
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->value() + (autoScrollUp_ ? -1 : 1));
-        viewport()->update();
-    });
+    connect(&autoScrollTimer_, &QTimer::timeout, this, &CExListCtrl::AutoScrollStep);
 }
 
 CExListCtrl::~CExListCtrl() = default;

@@ -118,7 +118,9 @@ class CExListCtrl : public QAbstractScrollArea, public IPlaylistListCtrl, public
     void TrackDragReorder(QPoint client);
     void EndDragReorder(QPoint client);
     void StopDrag();
-    void UpdateAutoScroll(int32_t hitRow);
+    // Starts or stops the scrolling by the pointer's place (client coordinates).
+    void UpdateAutoScroll(QPoint client);
+    void AutoScrollStep();
     void SetDropMarker(QPoint client);
     QStringList AcceptedLocalPaths(const QMimeData* data) const;
 
@@ -141,6 +143,7 @@ class CExListCtrl : public QAbstractScrollArea, public IPlaylistListCtrl, public
     int32_t dropMarker_ = -1;
     QTimer autoScrollTimer_;
     bool autoScrollUp_ = false;
+    QPoint autoScrollPoint_;
 };
 
 } // namespace sonavel

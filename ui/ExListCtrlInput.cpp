@@ -157,7 +157,7 @@ void CExListCtrl::TrackDragReorder(QPoint client)
             viewport()->update();
         }
     }
-    UpdateAutoScroll(hit);
+    UpdateAutoScroll(client);
 }
 
 void CExListCtrl::EndDragReorder(QPoint client)
@@ -187,23 +187,36 @@ void CExListCtrl::StopDrag()
     viewport()->update();
 }
 
-void CExListCtrl::UpdateAutoScroll(int32_t hitRow)
+void CExListCtrl::UpdateAutoScroll(QPoint client)
 {
+    // By the pointer's height rather than the row under it: a pointer dragged past the top or the
+    // bottom of the list is over no row and keeps the list scrolling.
     const int32_t count = GetItemCount();
     const int32_t top = GetTopIndex();
     const int32_t page = PageRows();
-    if (count <= page || hitRow < 0) {
-        autoScrollTimer_.stop();
-        return;
-    }
-    if (hitRow == top && top > 0) {
+    autoScrollPoint_ = client;
+    if (count > page && client.y() < headerHeight_ + rowHeight_ && top > 0) {
         autoScrollUp_ = true;
         autoScrollTimer_.start();
-    } else if (hitRow >= top + page - 1 && hitRow != count - 1) {
+    } else if (count > page && client.y() >= headerHeight_ + (page - 1) * rowHeight_ && top + page < count) {
         autoScrollUp_ = false;
         autoScrollTimer_.start();
     } else {
         autoScrollTimer_.stop();
+    }
+}
+
+void CExListCtrl::AutoScrollStep()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + (autoScrollUp_ ? -1 : 1));
+    viewport()->update();
+    // The rows moved under a pointer that stands still: its marker and the scrolling follow.
+    if (dragging_) {
+        TrackDragReorder(autoScrollPoint_);
+    } else if (dropMarker_ >= 0) {
+        SetDropMarker(autoScrollPoint_);
+        UpdateAutoScroll(autoScrollPoint_);
     }
 }
 
@@ -261,17 +274,23 @@ void CExListCtrl::dragMoveEvent(QDragMoveEvent* event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    SetDropMarker(ClientPoint(event->position()));
+    const QPoint client = ClientPoint(event->position());
+    SetDropMarker(client);
+    if (rows_.IsDragReorderEnabled()) {
+        UpdateAutoScroll(client);
+    }
 }
 
 void CExListCtrl::dragLeaveEvent(QDragLeaveEvent*)
 {
+    autoScrollTimer_.stop();
     dropMarker_ = -1;
     viewport()->update();
 }
 
 void CExListCtrl::dropEvent(QDropEvent* event)
 {
+    autoScrollTimer_.stop();
     dropMarker_ = -1;
     viewport()->update();
     const QStringList paths = AcceptedLocalPaths(event->mimeData());

@@ -110,6 +110,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     exitConfirmed_ = false;
     ShutdownCore();
     event->accept();
+    emit closed();
 }
 
 void CMainFrame::ShutdownCore()

@@ -28,6 +28,10 @@ class CMainFrame : public QMainWindow {
     void OnCommandLine(const QString& text);
     void ShowAbout();
 
+  signals:
+    // The window has been closed for good: the player core is shut down.
+    void closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -6,12 +6,14 @@
 #include "ui/DlgErrorNotify.h"
 #include "ui/ForwardedPaths.h"
 #include "ui/MainFrame.h"
+#include "ui/MprisService.h"
 #include "ui/PlaybackAlertBox.h"
 #include "ui/QELDSDPlayerView.h"
 #include "ui/QtText.h"
 #include "ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace sonavel {
 
@@ -19,6 +21,11 @@ CQELDSDPlayerApp::CQELDSDPlayerApp() = default;
 
 CQELDSDPlayerApp::~CQELDSDPlayerApp()
 {
+    mpris_.reset();
+    // The error window is the application's, lent to the frame as its owner window.
+    if (errorDialog_) {
+        errorDialog_->setParent(nullptr);
+    }
     frame_.reset();
     PlayerCore& core = Core();
     core.config = nullptr;
@@ -28,10 +35,13 @@ CQELDSDPlayerApp::~CQELDSDPlayerApp()
 
 std::vector<std::u16string> CQELDSDPlayerApp::FileArguments(const std::vector<std::u16string>& arguments)
 {
+    // Paths are made absolute here: the running instance that may receive them works in a folder
+    // of its own.
+    const QDir current = QDir::current();
     std::vector<std::u16string> files;
     for (size_t i = 1; i < arguments.size(); ++i) {
         if (!arguments[i].starts_with(u'-')) {
-            files.push_back(arguments[i]);
+            files.push_back(ToU16(current.absoluteFilePath(ToQString(arguments[i]))));
         }
     }
     return files;
@@ -40,7 +50,7 @@ std::vector<std::u16string> CQELDSDPlayerApp::FileArguments(const std::vector<st
 int CQELDSDPlayerApp::Run(const std::vector<std::u16string>& arguments)
 {
     const std::vector<std::u16string> files = FileArguments(arguments);
-    const QString serverName = CSingleInstance::ServerNameForThisUser();
+    const QString serverName = CSingleInstance::ServerNameForThisSession();
     instance_ = std::make_unique<CSingleInstance>(serverName);
     if (!instance_->Listen()) {
         CSingleInstance::Forward(serverName, JoinForwardedPaths(files));
@@ -56,11 +66,18 @@ int CQELDSDPlayerApp::Run(const std::vector<std::u16string>& arguments)
     core.alerts = alerts_.get();
 
     frame_ = std::make_unique<CMainFrame>(*config_, arguments);
+    errorDialog_->setParent(frame_.get(), errorDialog_->windowFlags());
     alerts_->SetParentWindow(frame_.get());
+    // Closing the main window ends the program, whatever other window is still open.
+    QObject::connect(frame_.get(), &CMainFrame::closed, frame_.get(), [this] {
+        errorDialog_->hide();
+        QCoreApplication::exit(0);
+    });
     QObject::connect(instance_.get(), &CSingleInstance::textReceived, frame_.get(),
                      &CMainFrame::OnCommandLine);
     frame_->View().OnInitialUpdate();
     frame_->show();
+    mpris_ = std::make_unique<CMprisService>(*frame_);
     if (!files.empty()) {
         QMetaObject::invokeMethod(
             frame_.get(),

@@ -9,12 +9,14 @@ namespace sonavel {
 class CAppConfigData;
 class CDlgErrorNotify;
 class CMainFrame;
+class CMprisService;
 class CPlaybackAlertBox;
 class CSingleInstance;
 
-// The program from start to end: one instance per user (later starts hand over their files),
-// the configuration loaded before the window, a first device chosen when none is configured,
-// the error window as the error sink, and the window's event loop.
+// The program from start to end: one instance per user session (later starts hand over their
+// files), the configuration loaded before the window, a first device chosen when none is
+// configured, the error window as the error sink, and the window's event loop; closing the window
+// ends it.
 class CQELDSDPlayerApp {
   public:
     CQELDSDPlayerApp();
@@ -33,6 +35,7 @@ class CQELDSDPlayerApp {
     std::unique_ptr<CPlaybackAlertBox> alerts_;
     std::unique_ptr<CSingleInstance> instance_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CMprisService> mpris_;
 };
 
 } // namespace sonavel

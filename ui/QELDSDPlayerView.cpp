@@ -313,9 +313,7 @@ void CQELDSDPlayerView::OnCommand(int id)
         }
         break;
     case command::kPlay:
-        if (ready) {
-            CorePlay(false);
-        }
+        PlayWithDevice(false);
         break;
     case command::kPrevious:
         PostToPlayer(WM_PLAYER_PREVIOUS, 1);
@@ -344,17 +342,23 @@ void CQELDSDPlayerView::OnCommand(int id)
         }
         break;
     case command::kContextPlay:
-        if (config_.device.value.empty()) {
-            messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
-        } else if (ready) {
-            CorePlay(true);
-        }
+        PlayWithDevice(true);
         break;
     case command::kContextProperties:
         ShowProperties();
         break;
     default:
         break;
+    }
+}
+
+void CQELDSDPlayerView::PlayWithDevice(bool selectedRow)
+{
+    // Without a device the core would refuse silently; the user is told why nothing plays.
+    if (config_.device.value.empty()) {
+        messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
+    } else if (Core().ready) {
+        CorePlay(selectedRow);
     }
 }
 

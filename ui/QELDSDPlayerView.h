@@ -29,6 +29,7 @@ class CExListCtrl;
 class CLcdDisplayAreaCtrl;
 class CMainMenu;
 class CStatusTextArea;
+struct MusicTrackInfo;
 
 // The front panel: the skinned transport buttons, LEDs, LCD, seek bar, loading bar, time text and
 // the playlist on the panel picture. It turns commands into calls of the player core and thread
@@ -88,6 +89,12 @@ class CQELDSDPlayerView : public QWidget,
     CCustomLED& Led(int index) { return *leds_[static_cast<size_t>(index)]; }
     CDlgProperty& PropertyDialog() { return *properties_; }
     int32_t CurrentEntry() const { return currentEntry_; }
+    // The playlist entry being played; false when there is none.
+    bool CurrentEntryInfo(MusicTrackInfo* entry) const;
+    bool IsPlaying() const { return playing_; }
+    bool IsPaused() const;
+    // Asks the playback thread for the position, as a seek on the seek bar does; while playing.
+    void SeekTo(int32_t seconds);
     int32_t SeekState() const { return seekState_; }
     bool IsCdMode() const { return cdMode_; }
     const std::u16string& StatusText() const { return statusText_; }
@@ -95,6 +102,12 @@ class CQELDSDPlayerView : public QWidget,
   signals:
     // The user chose Exit and the playlist question has been answered.
     void exitRequested();
+    // A report of the player has been shown (a PlayStatusKind).
+    void statusShown(int32_t kind);
+    // The playlist has been edited, loaded or emptied.
+    void playlistShown();
+    // A position report has been shown.
+    void timeShown(int32_t secondsInTrack);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,6 +123,8 @@ class CQELDSDPlayerView : public QWidget,
     void OnStopped(bool cdMode);
     void OnPausedOrResumed(bool resumed);
     void OnSeekBarScroll(int32_t code);
+    // Plays the current entry, or the selected row, when an output device has been chosen.
+    void PlayWithDevice(bool selectedRow);
     void ShowContextMenu(QPoint globalPosition);
     void ShowProperties();
     void RunConfiguration();

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QToolTip>
 
+#include <algorithm>
 #include <chrono>
 
 namespace sonavel {
@@ -85,6 +86,7 @@ void CQELDSDPlayerView::OnSourceMode(int32_t change)
             if (!playing_) {
                 ShowTime(0);
             }
+            emit playlistShown();
         },
         Qt::QueuedConnection);
 }
@@ -131,6 +133,7 @@ void CQELDSDPlayerView::HandleStatus(int32_t kind, int32_t value, std::optional<
     default:
         break;
     }
+    emit statusShown(kind);
 }
 
 void CQELDSDPlayerView::OnPlayStarted(const PlayStartInfo& info)
@@ -241,6 +244,7 @@ void CQELDSDPlayerView::HandleTime(int32_t secondsInTrack, int32_t secondsInPlay
     }
     SetLcdClock(secondsInTrack);
     ShowTime(secondsInPlaylist);
+    emit timeShown(secondsInTrack);
 }
 
 void CQELDSDPlayerView::ShowTime(int32_t elapsedSeconds)
@@ -257,6 +261,23 @@ void CQELDSDPlayerView::OnSeekBarScroll(int32_t code)
 }
 
 void CQELDSDPlayerView::OnSeekTracking(int32_t, int32_t) {}
+
+bool CQELDSDPlayerView::CurrentEntryInfo(MusicTrackInfo* entry) const
+{
+    return PlaylistEntry(currentEntry_, entry);
+}
+
+bool CQELDSDPlayerView::IsPaused() const
+{
+    return playing_ && menu_.IsChecked(command::kPause);
+}
+
+void CQELDSDPlayerView::SeekTo(int32_t seconds)
+{
+    if (playing_ && seekBar_->isEnabled()) {
+        PostToPlayer(WM_PLAYER_SEEK, static_cast<uintptr_t>(std::clamp(seconds, 0, seekBar_->RangeMax())));
+    }
+}
 
 void CQELDSDPlayerView::OnSeekBegin(int32_t)
 {

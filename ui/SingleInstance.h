@@ -8,15 +8,18 @@
 
 namespace sonavel {
 
-// One running program per user: the first start listens on a local socket named after the
-// product and this user; later starts hand it their file arguments ('|'-joined) and end.
+// One running program per user session: the first start listens on a local socket named after
+// the product and the session's display; later starts hand it their file arguments ('|'-joined)
+// and end. A lock file beside the socket makes the check and the listening one step, so two
+// starts at the same moment never both become the running instance.
 class CSingleInstance : public QObject {
     Q_OBJECT
   public:
     explicit CSingleInstance(QString serverName, QObject* parent = nullptr);
 
-    // "KESTRANE Sonavel-<uid>".
-    static QString ServerNameForThisUser();
+    // The socket's path: in $XDG_RUNTIME_DIR, else a name of this user's in the temporary folder;
+    // the display (Wayland's, else X's) is part of the name.
+    static QString ServerNameForThisSession();
     // True when this process is now the running instance.
     bool Listen();
     // Hands the text to the running instance; false when none answered within 3 seconds.

@@ -6,6 +6,8 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The desktop entry's name, by which the desktop finds the program's icon and menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrane.Sonavel"));
     std::vector<std::u16string> arguments;
     for (const QString& argument : QApplication::arguments()) {
         arguments.push_back(sonavel::ToU16(argument));

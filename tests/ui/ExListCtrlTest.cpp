@@ -1,6 +1,6 @@
 #include "ui/ExListCtrl.h"
-#include "ui/TextEllipsis.h"
 #include "tests/ui/QtTestEnvironment.h"
+#include "ui/TextEllipsis.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -152,6 +152,45 @@ TEST_F(ExListCtrlTest, FileDropsGiveTheirPathsAndPoint)
     EXPECT_EQ(list.HitTest(point), 2);
     EXPECT_EQ(list.DropMarker(), -1);
     EXPECT_EQ(list.GetLastDropPoint(nullptr), 0);
+}
+
+TEST_F(ExListCtrlTest, DraggingPastTheTopOrTheBottomScrollsTheList)
+{
+    for (int i = 10; i < 60; ++i) {
+        list.InsertItem(i, u"", 0);
+    }
+    const int32_t page = list.viewport()->height() / list.RowHeight();
+    const auto atLastPage = [&] { return list.GetTopIndex() + page >= list.GetItemCount(); };
+    list.EnsureVisible(40);
+    const int32_t top = list.GetTopIndex();
+    ASSERT_GT(top, 0);
+    ASSERT_FALSE(atLastPage());
+
+    // A row dragged above the list scrolls it up to the first row, and below it to the last.
+    QWidget& port = *list.viewport();
+    SendMouse(port, QEvent::MouseButtonPress, RowPoint(top + 2), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseMove, RowPoint(top + 2, 12), Qt::NoButton, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseMove, QPoint(100, -40), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetTopIndex() == 0; }));
+    SendMouse(port, QEvent::MouseMove, QPoint(100, port.height() + 40), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil(atLastPage));
+    SendMouse(port, QEvent::MouseButtonRelease, QPoint(100, port.height() + 40), Qt::LeftButton,
+              Qt::NoButton);
+    EXPECT_FALSE(list.IsDragging());
+
+    // Files held over the bottom row scroll the list too.
+    list.EnsureVisible(0);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/x.wav"))});
+    const QPoint bottom(100, port.height() - 3);
+    QDragEnterEvent enter(bottom, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&port, &enter);
+    QDragMoveEvent move(bottom, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&port, &move);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetTopIndex() >= 3; }));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&port, &leave);
+    EXPECT_EQ(list.DropMarker(), -1);
 }
 
 TEST_F(ExListCtrlTest, CtrlASelectsEveryRow)

@@ -2,6 +2,7 @@
 #include "tests/ui/QtTestEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -40,6 +41,19 @@ void SendMouse(QWidget& widget, int type, QPoint position, int button, int butto
                       QPointF(widget.mapToGlobal(position)), static_cast<Qt::MouseButton>(button),
                       static_cast<Qt::MouseButtons>(buttons), static_cast<Qt::KeyboardModifiers>(modifiers));
     QApplication::sendEvent(&widget, &event);
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace sonavel::test

@@ -1,9 +1,15 @@
 #include "ui/SingleInstance.h"
+#include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
@@ -54,9 +60,62 @@ TEST(SingleInstanceTest, AStartWithoutRunningInstanceBecomesIt)
     EXPECT_TRUE(next.Listen());
 }
 
-TEST(SingleInstanceTest, TheNameBelongsToThisUser)
+TEST(SingleInstanceTest, TwoStartsAtTheSameMomentLeaveOneInstanceWithBothTexts)
 {
-    EXPECT_EQ(CSingleInstance::ServerNameForThisUser(), QStringLiteral("KESTRANE Sonavel-%1").arg(getuid()));
+    TempDir dir;
+    const QString name =
+        QDir(QString::fromStdString(dir.Path().string())).filePath(QStringLiteral("instance"));
+    for (int round = 0; round < 40; ++round) {
+        std::array<std::unique_ptr<QProcess>, 2> starts;
+        const QStringList texts{QStringLiteral("/music/a.wav"), QStringLiteral("/music/b.wav")};
+        for (size_t i = 0; i < starts.size(); ++i) {
+            starts[i] = std::make_unique<QProcess>();
+            starts[i]->start(QStringLiteral(SONAVEL_FORWARD_PROBE),
+                             {name, texts[static_cast<qsizetype>(i)], QStringLiteral("1")});
+        }
+        for (auto& start : starts) {
+            ASSERT_TRUE(start->waitForFinished(90000));
+            ASSERT_EQ(start->exitStatus(), QProcess::NormalExit);
+        }
+        const int running = starts[0]->exitCode() == 3 ? 0 : 1;
+        ASSERT_EQ(starts[static_cast<size_t>(running)]->exitCode(), 3) << "round " << round;
+        ASSERT_EQ(starts[static_cast<size_t>(1 - running)]->exitCode(), 0) << "round " << round;
+        EXPECT_EQ(QString::fromLocal8Bit(starts[static_cast<size_t>(running)]->readAllStandardOutput()),
+                  texts[1 - running] + QLatin1Char('\n'));
+    }
+}
+
+TEST(SingleInstanceTest, TheSocketBelongsToThisSession)
+{
+    TempDir dir;
+    const QString runtime = QString::fromStdString(dir.Path().string());
+    const std::string runtimeDir = dir.Path().string();
+    struct Case {
+        const char* runtimeDir;
+        const char* wayland;
+        const char* x;
+        QString expected;
+    };
+    const Case cases[] = {
+        {runtimeDir.c_str(), nullptr, ":1", runtime + QStringLiteral("/KESTRANE Sonavel-:1")},
+        {runtimeDir.c_str(), "wayland-0", ":1", runtime + QStringLiteral("/KESTRANE Sonavel-wayland-0")},
+        {runtimeDir.c_str(), nullptr, nullptr, runtime + QStringLiteral("/KESTRANE Sonavel")},
+        {nullptr, nullptr, ":0",
+         QDir::temp().filePath(QStringLiteral("KESTRANE Sonavel-:0-%1").arg(getuid()))},
+    };
+    for (const Case& c : cases) {
+        const auto set = [](const char* variable, const char* value) {
+            if (value != nullptr) {
+                setenv(variable, value, 1);
+            } else {
+                unsetenv(variable);
+            }
+        };
+        set("XDG_RUNTIME_DIR", c.runtimeDir);
+        set("WAYLAND_DISPLAY", c.wayland);
+        set("DISPLAY", c.x);
+        EXPECT_EQ(CSingleInstance::ServerNameForThisSession(), c.expected);
+    }
 }
 
 } // namespace

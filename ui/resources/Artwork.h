@@ -15,12 +15,12 @@ QImage PaintBitDepthLabels();
 QImage PaintClockGlyphs();
 
 // Control pictures with alpha: buttons 345/346, LEDs 358/359, seek thumbs 303/302, the row note
-// 354 and its empty twin 355, the program icon 110.
+// 354 and its empty twin 355, the program icon 110 (64 x 64; the desktop's icons at other sizes).
 QImage PaintButton(bool pressed);
 QImage PaintLed(bool lit);
 QImage PaintSeekThumb(bool pressed);
 QImage PaintNote();
 QImage PaintEmptyRowPicture();
-QImage PaintProgramIcon();
+QImage PaintProgramIcon(int size = 64);
 
 } // namespace sonavel::art

@@ -1,5 +1,6 @@
-// Paints the program's pictures into a folder, named by their resource numbers; the build runs it
-// and compiles the folder into the program's resources.
+// Paints the program's pictures into a folder, named by their resource numbers, and the desktop's
+// program icons as icon-<size>.png; the build runs it, compiles the numbered pictures into the
+// program's resources and installs the icons.
 #include "Artwork.h"
 
 #include <QDir>
@@ -8,6 +9,22 @@
 
 #include <cstdio>
 #include <functional>
+
+namespace {
+
+// The sizes of the freedesktop icon theme's application folders; the build lists the same.
+constexpr int kDesktopIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+bool Save(const QImage& picture, const QString& path)
+{
+    if (picture.save(path, "PNG")) {
+        return true;
+    }
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,12 +54,15 @@ int main(int argc, char** argv)
         {302, [] { return PaintSeekThumb(true); }},
         {354, PaintNote},
         {355, PaintEmptyRowPicture},
-        {110, PaintProgramIcon},
+        {110, [] { return PaintProgramIcon(); }},
     };
     for (const auto& [id, paint] : pictures) {
-        const QString path = folder.filePath(QString::number(id) + QStringLiteral(".png"));
-        if (!paint().save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        if (!Save(paint(), folder.filePath(QString::number(id) + QStringLiteral(".png")))) {
+            return 1;
+        }
+    }
+    for (const int size : kDesktopIconSizes) {
+        if (!Save(PaintProgramIcon(size), folder.filePath(QStringLiteral("icon-%1.png").arg(size)))) {
             return 1;
         }
     }

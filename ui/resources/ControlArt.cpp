@@ -97,11 +97,13 @@ QImage PaintEmptyRowPicture()
     return Transparent(16, 16);
 }
 
-QImage PaintProgramIcon()
+QImage PaintProgramIcon(int size)
 {
-    QImage image = Transparent(64, 64);
+    QImage image = Transparent(size, size);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 64-pixel grid and scaled, so every size shows the same picture.
+    painter.scale(size / 64.0, size / 64.0);
     QLinearGradient face(0, 0, 64, 64);
     face.setColorAt(0, QColor(236, 238, 242));
     face.setColorAt(1, QColor(150, 154, 162));

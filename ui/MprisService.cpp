@@ -1,0 +1,263 @@
+#include "ui/MprisService.h"
+
+#include "core/PlayerCore.h"
+#include "core/PlaylistCtrl.h"
+#include "core/TkCallback.h"
+#include "sources/MusicTypes.h"
+#include "ui/CommandIds.h"
+#include "ui/MainFrame.h"
+#include "ui/MprisAdaptors.h"
+#include "ui/QELDSDPlayerView.h"
+#include "ui/QtText.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace sonavel {
+namespace {
+
+const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.KestraneSonavel");
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+constexpr qint64 kMicrosecondsPerSecond = 1000000;
+
+} // namespace
+
+CMprisService::CMprisService(CMainFrame& frame) : frame_(frame), view_(frame.View())
+{
+    new CMprisRootAdaptor(*this);
+    new CMprisPlayerAdaptor(*this);
+    connect(&view_, &CQELDSDPlayerView::statusShown, this, &CMprisService::OnStatusShown);
+    connect(&view_, &CQELDSDPlayerView::timeShown, this, &CMprisService::OnTimeShown);
+    connect(&view_, &CQELDSDPlayerView::playlistShown, this, &CMprisService::ReportChanges);
+    reported_ = PlayerProperties();
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.registerObject(kObjectPath, this)) {
+        return;
+    }
+    // A second player of this user on the same bus (another session's) takes an instance name.
+    serviceName_ = kServiceName;
+    if (!bus.registerService(serviceName_)) {
+        serviceName_ = kServiceName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+        if (!bus.registerService(serviceName_)) {
+            bus.unregisterObject(kObjectPath);
+            return;
+        }
+    }
+    registered_ = true;
+}
+
+CMprisService::~CMprisService()
+{
+    if (registered_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(serviceName_);
+        bus.unregisterObject(kObjectPath);
+    }
+}
+
+void CMprisService::Raise()
+{
+    QMetaObject::invokeMethod(
+        &frame_, [this] { frame_.OnCommandLine(QString()); }, Qt::QueuedConnection);
+}
+
+void CMprisService::Quit()
+{
+    Command(command::kExit);
+}
+
+void CMprisService::Play()
+{
+    if (view_.IsPaused()) {
+        Command(command::kPause);
+    } else if (!view_.IsPlaying()) {
+        Command(command::kPlay);
+    }
+}
+
+void CMprisService::Pause()
+{
+    if (view_.IsPlaying() && !view_.IsPaused()) {
+        Command(command::kPause);
+    }
+}
+
+void CMprisService::PlayPause()
+{
+    Command(view_.IsPlaying() ? command::kPause : command::kPlay);
+}
+
+void CMprisService::Command(int id)
+{
+    // From the event loop: a command may ask the user something, and the bus call is answered first.
+    QMetaObject::invokeMethod(
+        &view_, [this, id] { view_.OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void CMprisService::SeekBy(qint64 offsetMicroseconds)
+{
+    if (!CanSeek()) {
+        return;
+    }
+    const qint64 target = std::max<qint64>(0, PositionMicroseconds() + offsetMicroseconds);
+    if (target > TrackLengthMicroseconds()) {
+        Command(command::kNext);
+        return;
+    }
+    view_.SeekTo(static_cast<int32_t>(target / kMicrosecondsPerSecond));
+}
+
+void CMprisService::SetPosition(const QString& trackId, qint64 positionMicroseconds)
+{
+    if (CanSeek() && trackId == CurrentTrackId() && positionMicroseconds >= 0 &&
+        positionMicroseconds <= TrackLengthMicroseconds()) {
+        view_.SeekTo(static_cast<int32_t>(positionMicroseconds / kMicrosecondsPerSecond));
+    }
+}
+
+void CMprisService::OpenUri(const QString& uri)
+{
+    const QUrl url(uri);
+    if (url.isLocalFile()) {
+        frame_.OnCommandLine(url.toLocalFile());
+    }
+}
+
+QString CMprisService::PlaybackStatus() const
+{
+    if (!view_.IsPlaying()) {
+        return QStringLiteral("Stopped");
+    }
+    return view_.IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Playing");
+}
+
+QVariantMap CMprisService::Metadata() const
+{
+    MusicTrackInfo entry;
+    if (!view_.IsPlaying() || !view_.CurrentEntryInfo(&entry)) {
+        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
+    }
+    QVariantMap metadata{
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(CurrentTrackId()))},
+        {QStringLiteral("mpris:length"), TrackLengthMicroseconds()},
+        {QStringLiteral("xesam:url"),
+         QUrl::fromLocalFile(ToQString(entry.path)).toString(QUrl::FullyEncoded)},
+        {QStringLiteral("xesam:title"), ToQString(entry.title.empty() ? entry.displayName : entry.title)},
+    };
+    if (!entry.artist.empty()) {
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{ToQString(entry.artist)});
+    }
+    if (!entry.album.empty()) {
+        metadata.insert(QStringLiteral("xesam:album"), ToQString(entry.album));
+    }
+    if (entry.trackNumber > 0) {
+        metadata.insert(QStringLiteral("xesam:trackNumber"), entry.trackNumber);
+    }
+    return metadata;
+}
+
+qint64 CMprisService::PositionMicroseconds() const
+{
+    return view_.IsPlaying() ? secondsInTrack_ * kMicrosecondsPerSecond : 0;
+}
+
+bool CMprisService::CanPlay() const
+{
+    const auto& playlist = Core().playlist;
+    return Core().ready && playlist && playlist->GetEntryCount() > 0;
+}
+
+bool CMprisService::CanPause() const
+{
+    return view_.IsPlaying();
+}
+
+bool CMprisService::CanSeek() const
+{
+    return view_.IsPlaying() && view_.SeekBar().isEnabled();
+}
+
+QStringList CMprisService::SupportedMimeTypes()
+{
+    // The types of the desktop entry.
+    return {QStringLiteral("audio/x-wav"),       QStringLiteral("audio/mpeg"),
+            QStringLiteral("audio/flac"),        QStringLiteral("audio/x-aiff"),
+            QStringLiteral("audio/x-dsf"),       QStringLiteral("audio/x-dff"),
+            QStringLiteral("application/x-cue"), QStringLiteral("audio/x-kestrane-sonavel-playlist")};
+}
+
+void CMprisService::OnStatusShown(int32_t kind)
+{
+    if (kind == kStatusSeeked) {
+        seekReported_ = true;
+    }
+    if (kind == kStatusStarted || kind == kStatusStopped) {
+        secondsInTrack_ = 0;
+    }
+    ReportChanges();
+}
+
+void CMprisService::OnTimeShown(int32_t secondsInTrack)
+{
+    secondsInTrack_ = secondsInTrack;
+    if (seekReported_) {
+        seekReported_ = false;
+        emit Seeked(PositionMicroseconds());
+    }
+}
+
+void CMprisService::ReportChanges()
+{
+    const QVariantMap now = PlayerProperties();
+    QVariantMap changed;
+    for (auto property = now.cbegin(); property != now.cend(); ++property) {
+        if (reported_.value(property.key()) != property.value()) {
+            changed.insert(property.key(), property.value());
+        }
+    }
+    reported_ = now;
+    if (changed.isEmpty() || !registered_) {
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+QVariantMap CMprisService::PlayerProperties() const
+{
+    return {
+        {QStringLiteral("PlaybackStatus"), PlaybackStatus()},
+        {QStringLiteral("Metadata"), Metadata()},
+        {QStringLiteral("CanPlay"), CanPlay()},
+        {QStringLiteral("CanPause"), CanPause()},
+        {QStringLiteral("CanSeek"), CanSeek()},
+        {QStringLiteral("CanGoNext"), CanPlay()},
+        {QStringLiteral("CanGoPrevious"), CanPlay()},
+    };
+}
+
+QString CMprisService::CurrentTrackId() const
+{
+    return QStringLiteral("/com/kestrane/Sonavel/Track/%1").arg(view_.CurrentEntry());
+}
+
+qint64 CMprisService::TrackLengthMicroseconds() const
+{
+    MusicTrackInfo entry;
+    if (!view_.CurrentEntryInfo(&entry)) {
+        return 0;
+    }
+    return static_cast<qint64>(entry.lengthFrames) * kMicrosecondsPerSecond / kFramesPerSecond;
+}
+
+} // namespace sonavel
