@@ -1,6 +1,7 @@
 // The playlist's mouse and keyboard handling: selection, drag-reorder with its insertion line and
 // auto-scroll, and files dropped from file managers.
 #include "ui/ExListCtrl.h"
+#include "ui/QtText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -228,7 +229,7 @@ QStringList CExListCtrl::AcceptedLocalPaths(const QMimeData* data) const
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
+            paths.append(LocalPathOfUrl(url));
         }
     }
     return paths;

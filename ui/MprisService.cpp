@@ -127,7 +127,7 @@ void CMprisService::OpenUri(const QString& uri)
 {
     const QUrl url(uri);
     if (url.isLocalFile()) {
-        frame_.OnCommandLine(url.toLocalFile());
+        frame_.OnCommandLine(LocalPathOfUrl(url));
     }
 }
 

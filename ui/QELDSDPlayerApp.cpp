@@ -3,6 +3,7 @@
 #include "app/ConfigStartup.h"
 #include "core/PlayerCore.h"
 #include "output/DevNameInfo.h"
+#include "platform/Utf.h"
 #include "ui/DlgErrorNotify.h"
 #include "ui/ForwardedPaths.h"
 #include "ui/MainFrame.h"
@@ -13,7 +14,9 @@
 #include "ui/SingleInstance.h"
 
 #include <QApplication>
-#include <QDir>
+
+#include <filesystem>
+#include <system_error>
 
 namespace sonavel {
 
@@ -37,11 +40,12 @@ std::vector<std::u16string> CQELDSDPlayerApp::FileArguments(const std::vector<st
 {
     // Paths are made absolute here: the running instance that may receive them works in a folder
     // of its own.
-    const QDir current = QDir::current();
+    std::error_code error;
+    const std::u16string current = PathFromNative(std::filesystem::current_path(error).native()) + u'/';
     std::vector<std::u16string> files;
     for (size_t i = 1; i < arguments.size(); ++i) {
         if (!arguments[i].starts_with(u'-')) {
-            files.push_back(ToU16(current.absoluteFilePath(ToQString(arguments[i]))));
+            files.push_back(arguments[i].starts_with(u'/') ? arguments[i] : current + arguments[i]);
         }
     }
     return files;

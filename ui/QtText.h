@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <string_view>
@@ -17,5 +18,9 @@ inline std::u16string ToU16(const QString& text)
 {
     return text.toStdU16String();
 }
+
+// A local file URL's path with the bytes of its name kept: Qt's own conversion turns a name that
+// is not UTF-8 into replacement characters, which no longer name the file on disk.
+QString LocalPathOfUrl(const QUrl& url);
 
 } // namespace sonavel

@@ -134,8 +134,10 @@ TEST_F(ExListCtrlTest, FileDropsGiveTheirPathsAndPoint)
     EXPECT_FALSE(refused.isAccepted());
 
     QMimeData files;
+    // A Latin-1 name from an old archive keeps its byte, held as U+DC00 + byte.
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
-                   QUrl::fromLocalFile(QStringLiteral("/tmp/b.wav"))});
+                   QUrl::fromLocalFile(QStringLiteral("/tmp/b.wav")),
+                   QUrl::fromEncoded("file:///tmp/caf%E9%20%C3%A9.wav")});
     QDragEnterEvent enter(RowPoint(2, list.RowHeight() / 4), Qt::CopyAction, &files, Qt::LeftButton,
                           Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &enter);
@@ -146,7 +148,8 @@ TEST_F(ExListCtrlTest, FileDropsGiveTheirPathsAndPoint)
     QApplication::sendEvent(list.viewport(), &drop);
     ASSERT_EQ(drops.count(), 1);
     EXPECT_EQ(drops.first().first().toStringList(),
-              (QStringList{QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b.wav")}));
+              (QStringList{QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b.wav"),
+                           QString::fromStdU16String(u"/tmp/caf\xDCE9 \u00E9.wav")}));
     ViewPoint point;
     ASSERT_EQ(list.GetLastDropPoint(&point), 1);
     EXPECT_EQ(list.HitTest(point), 2);
