@@ -3,6 +3,7 @@
 #include "tests/drivers/PulseServer.h"
 #include "tests/drivers/TestHost.h"
 #include "tests/output/OutputTestTree.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
@@ -11,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace sonavel {
@@ -26,6 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kRate = 44100;
+constexpr size_t kFirstTrackFrames = kRate * 8 / 10;
+constexpr size_t kSecondTrackFrames = kRate * 7 / 10;
 constexpr AsioLong kHalfFrames = 1024;
 constexpr auto kBound = std::chrono::seconds(30);
 constexpr auto kPollGap = std::chrono::milliseconds(10);
@@ -47,17 +52,22 @@ bool WaitFor(const std::function<bool()>& condition)
 std::vector<int16_t> TwoTrackAlbum()
 {
     std::vector<int16_t> samples;
-    const auto track = [&](double seconds, double left, double right, double level) {
-        const auto frames = static_cast<size_t>(seconds * kRate);
+    const auto track = [&](size_t frames, double left, double right, double level) {
         for (size_t i = 0; i < frames; ++i) {
             const double t = (static_cast<double>(i) + 0.25) / kRate;
             samples.push_back(static_cast<int16_t>(std::lround(level * 32767 * (0.6 + 0.4 * std::sin(2 * M_PI * left * t)))));
             samples.push_back(static_cast<int16_t>(std::lround(-level * 32767 * (0.5 + 0.5 * std::cos(2 * M_PI * right * t)) - 1)));
         }
     };
-    track(0.8, 997, 1499, 0.5);
-    track(0.7, 601, 2203, 0.3);
+    track(kFirstTrackFrames, 997, 1499, 0.5);
+    track(kSecondTrackFrames, 601, 2203, 0.3);
     return samples;
+}
+
+// How a 32-bit stream carries a 16-bit sample.
+int32_t Widened(int16_t sample)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(sample)) << 16);
 }
 
 // Plays as the engine does: buffers for every channel the device offers, the album on the first
@@ -105,7 +115,7 @@ private:
             for (AsioLong frame = 0; frame < kHalfFrames; ++frame) {
                 const size_t at = next_ + static_cast<size_t>(frame);
                 const bool music = channel < 2 && at < album_.size() / 2;
-                half[frame] = music ? static_cast<int32_t>(static_cast<uint32_t>(album_[at * 2 + channel]) << 16) : 0;
+                half[frame] = music ? Widened(album_[at * 2 + static_cast<size_t>(channel)]) : 0;
             }
         }
         next_ += kHalfFrames;
@@ -166,6 +176,12 @@ std::vector<int32_t> RecordAlbum(test::PulseServer& server, const std::filesyste
     }
     return {recording.begin() + static_cast<ptrdiff_t>(*start * 2),
         recording.begin() + static_cast<ptrdiff_t>((*start + albumFrames) * 2)};
+}
+
+std::vector<uint8_t> SampleBytes(std::span<const int16_t> samples)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    return {bytes, bytes + samples.size_bytes()};
 }
 
 double LevelDb(const std::vector<int32_t>& samples)
@@ -233,13 +249,11 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
     ASSERT_EQ(played.size(), album.size());
     size_t mismatches = 0;
     for (size_t i = 0; i < album.size(); ++i) {
-        mismatches += played[i] != static_cast<int32_t>(static_cast<uint32_t>(album[i]) << 16) ? 1 : 0;
+        mismatches += played[i] != Widened(album[i]) ? 1 : 0;
     }
     EXPECT_EQ(mismatches, 0u) << "every sample of both tracks arrives unchanged, the last one included";
 
-    const auto wave = dir_.Write("album.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(
-        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(album.data()),
-            reinterpret_cast<const uint8_t*>(album.data() + album.size()))).Build());
+    const auto wave = dir_.Write("album.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(album)).Build());
     std::string paplay;
     for (const auto& entry : server_.ClientEnvironment()) {
         paplay += entry + " ";
@@ -249,6 +263,32 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
     });
     ASSERT_EQ(reference.size(), album.size());
     EXPECT_NEAR(LevelDb(played), LevelDb(reference), 0.1);
+}
+
+TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServer)
+{
+    ASSERT_TRUE(server_.Running()) << server_.Log();
+    const auto album = TwoTrackAlbum();
+    const std::span<const int16_t> samples(album);
+    const auto first = dir_.Write("1.wav",
+        test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(samples.first(kFirstTrackFrames * 2))).Build());
+    const auto second = dir_.Write("2.wav",
+        test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(samples.subspan(kFirstTrackFrames * 2))).Build());
+    const auto played = RecordAlbum(server_, dir_.Path() / "player.raw", album.size() / 2, [&] {
+        const auto result = test::RunProgram("sonavel-cli",
+            {"play", "--device", "WASAPI: pulse", first.string(), second.string()},
+            {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "SONAVEL_OSMERUN_PCMS=pulse"});
+        EXPECT_EQ(result.status, 0) << result.err;
+    });
+    ASSERT_EQ(played.size(), album.size());
+    size_t same = 0;
+    while (same < album.size() && played[same] == Widened(album[same])) {
+        ++same;
+    }
+    // Unchanged, so at the level paplay gives, from the first sample across the join; nothing but
+    // silence after the stream ended.
+    EXPECT_GE(same / 2, kFirstTrackFrames + kSecondTrackFrames / 2);
+    EXPECT_TRUE(std::all_of(played.begin() + static_cast<ptrdiff_t>(same), played.end(), [](int32_t s) { return s == 0; }));
 }
 
 TEST_F(SharedModePulseTest, AServerThatDiesMidTrackFailsTheStream)
