@@ -176,7 +176,8 @@ ASIOError SharedModeDriver::canSampleRate(ASIOSampleRate sampleRate)
         return ASE_NotPresent;
     }
     const HwParams space = StreamSpace(pcm_);
-    const bool takes = space && IsWholeRate(sampleRate) &&
+    const bool takes =
+        space && IsWholeRate(sampleRate) &&
         snd_pcm_hw_params_set_format(pcm_, space.get(), format_->format) == 0 &&
         snd_pcm_hw_params_test_rate(pcm_, space.get(), static_cast<unsigned int>(sampleRate), 0) == 0;
     return takes ? ASE_OK : ASE_NoClock;
@@ -245,7 +246,7 @@ ASIOError SharedModeDriver::future(AsioLong selector, void* opt)
     case kAsioCanDoIoFormat:
     case kAsioSetIoFormat:
         return format != nullptr && format->FormatType == kASIOPCMFormat && Usable() ? ASE_SUCCESS
-                                                                                      : ASE_NotPresent;
+                                                                                     : ASE_NotPresent;
     case kAsioGetIoFormat:
         if (format == nullptr) {
             return ASE_InvalidParameter;
@@ -266,8 +267,10 @@ ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
     const HwParams params = StreamSpace(pcm_);
     halfFrames_ = static_cast<size_t>(bufferSize);
     snd_pcm_uframes_t period = halfFrames_;
-    ringFrames_ = std::max<snd_pcm_uframes_t>(halfFrames_ * 2, static_cast<snd_pcm_uframes_t>(rate) / kRingPerSecond);
-    if (!params || !IsWholeRate(rate) || snd_pcm_hw_params_set_format(pcm_, params.get(), format_->format) < 0 ||
+    ringFrames_ =
+        std::max<snd_pcm_uframes_t>(halfFrames_ * 2, static_cast<snd_pcm_uframes_t>(rate) / kRingPerSecond);
+    if (!params || !IsWholeRate(rate) ||
+        snd_pcm_hw_params_set_format(pcm_, params.get(), format_->format) < 0 ||
         snd_pcm_hw_params_set_channels(pcm_, params.get(), serverChannels_) < 0 ||
         snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(rate), 0) < 0) {
         errorMessage_ = "the sound server refuses this format, channel count or rate";

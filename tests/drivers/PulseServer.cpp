@@ -73,18 +73,20 @@ void ChildProcess::Stop(int signal)
 
 PulseServer::PulseServer()
 {
-    WriteText(dir_.Path() / "server.pa",
-        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + (dir_.Path() / "native").string() +
-            "\n"
-            "load-module module-null-sink sink_name=" + kSink +
-            " rate=44100 channels=2 format=s32le\n"
-            "set-default-sink " + kSink + "\n");
+    WriteText(dir_.Path() / "server.pa", "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                                             (dir_.Path() / "native").string() +
+                                             "\n"
+                                             "load-module module-null-sink sink_name=" +
+                                             kSink +
+                                             " rate=44100 channels=2 format=s32le\n"
+                                             "set-default-sink " +
+                                             kSink + "\n");
     WriteText(dir_.Path() / "client.conf", "autospawn = no\n");
     // The server refuses to run as root unless told it is meant to; it is still a per-user server.
     server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "-n",
+        std::vector<std::string> {"pulseaudio", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "-n",
             "-F", (dir_.Path() / "server.pa").string(), "--use-pid-file=no", "--log-target=stderr"},
-        std::vector<std::string>{"HOME=" + dir_.Path().string(), "XDG_RUNTIME_DIR=" + dir_.Path().string()},
+        std::vector<std::string> {"HOME=" + dir_.Path().string(), "XDG_RUNTIME_DIR=" + dir_.Path().string()},
         dir_.Path() / "server.log", dir_.Path() / "server.log");
     for (const auto& entry : ClientEnvironment()) {
         const auto equals = entry.find('=');
@@ -134,7 +136,7 @@ void PulseServer::Kill()
 std::unique_ptr<ChildProcess> PulseServer::Record(const std::filesystem::path& file) const
 {
     return std::make_unique<ChildProcess>(
-        std::vector<std::string>{"parec", "--raw", std::string("--device=") + kSink + ".monitor",
+        std::vector<std::string> {"parec", "--raw", std::string("--device=") + kSink + ".monitor",
             "--format=s32le", "--rate=44100", "--channels=2", "--latency-msec=20"},
         ClientEnvironment(), file, dir_.Path() / "parec.log");
 }

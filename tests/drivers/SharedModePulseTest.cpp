@@ -55,8 +55,10 @@ std::vector<int16_t> TwoTrackAlbum()
     const auto track = [&](size_t frames, double left, double right, double level) {
         for (size_t i = 0; i < frames; ++i) {
             const double t = (static_cast<double>(i) + 0.25) / kRate;
-            samples.push_back(static_cast<int16_t>(std::lround(level * 32767 * (0.6 + 0.4 * std::sin(2 * M_PI * left * t)))));
-            samples.push_back(static_cast<int16_t>(std::lround(-level * 32767 * (0.5 + 0.5 * std::cos(2 * M_PI * right * t)) - 1)));
+            samples.push_back(static_cast<int16_t>(
+                std::lround(level * 32767 * (0.6 + 0.4 * std::sin(2 * M_PI * left * t)))));
+            samples.push_back(static_cast<int16_t>(
+                std::lround(-level * 32767 * (0.5 + 0.5 * std::cos(2 * M_PI * right * t)) - 1)));
         }
     };
     track(kFirstTrackFrames, 997, 1499, 0.5);
@@ -70,8 +72,10 @@ int32_t Widened(int16_t sample)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(sample)) << 16);
 }
 
-// Plays as the engine does: buffers for every channel the device offers, the album on the first
-// two, then silence; it knows the stream position just past the album's last sample.
+// Plays as the engine does: buffers for every channel the device offers, a lead-in of silence, the
+// album on the first two channels, then silence; it knows the stream position just past the
+// album's last sample. (A server that starts a stream on a running sink rewrites the sink's last
+// few milliseconds, which its monitor has already passed on: the lead-in keeps the album clear.)
 class AlbumHost {
 public:
     AlbumHost(std::shared_ptr<CAsioWrapperImpl> wrapper, std::vector<int16_t> album)
@@ -114,13 +118,13 @@ private:
             auto* half = static_cast<int32_t*>(infos_[channel].buffers[index]);
             for (AsioLong frame = 0; frame < kHalfFrames; ++frame) {
                 const size_t at = next_ + static_cast<size_t>(frame);
-                const bool music = channel < 2 && at < album_.size() / 2;
-                half[frame] = music ? Widened(album_[at * 2 + static_cast<size_t>(channel)]) : 0;
+                const bool music = channel < 2 && at >= kLeadIn && at < kLeadIn + album_.size() / 2;
+                half[frame] = music ? Widened(album_[(at - kLeadIn) * 2 + static_cast<size_t>(channel)]) : 0;
             }
         }
         next_ += kHalfFrames;
-        if (next_ >= album_.size() / 2) {
-            albumEnd_ = album_.size() / 2;
+        if (next_ >= kLeadIn + album_.size() / 2) {
+            albumEnd_ = kLeadIn + album_.size() / 2;
         }
         wrapper_->OutputReady();
         ++switches_;
@@ -131,7 +135,8 @@ private:
     const std::vector<int16_t> album_;
     ASIOBufferInfo infos_[8] = {};
     AsioLong channels_ = 0;
-    // The stream's next frame; the stream starts with the album.
+    static constexpr size_t kLeadIn = kRate / 10;
+    // The stream's next frame.
     size_t next_ = 0;
     std::atomic<uint64_t> albumEnd_{0};
     std::atomic<int> switches_{0};
@@ -142,7 +147,9 @@ std::vector<int32_t> ReadRecording(const std::filesystem::path& file)
 {
     const auto bytes = test::ReadFileBytes(file);
     std::vector<int32_t> samples(bytes.size() / 8 * 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    }
     return samples;
 }
 
@@ -162,10 +169,13 @@ std::optional<size_t> AlbumStart(const std::vector<int32_t>& recording, size_t a
 }
 
 // Records the sink until the whole album has arrived; the album's frames as recorded.
-std::vector<int32_t> RecordAlbum(test::PulseServer& server, const std::filesystem::path& file, size_t albumFrames,
-    const std::function<void()>& play)
+std::vector<int32_t> RecordAlbum(test::PulseServer& server, const std::filesystem::path& file,
+    size_t albumFrames, const std::function<void()>& play)
 {
     auto recorder = server.Record(file);
+    // The sink's monitor records silence while nothing plays: once some has arrived, the recorder
+    // misses nothing of what follows.
+    EXPECT_TRUE(WaitFor([&] { return ReadRecording(file).size() >= kRate / 10 * 2; }));
     play();
     std::optional<size_t> start;
     EXPECT_TRUE(WaitFor([&] { return (start = AlbumStart(ReadRecording(file), albumFrames)).has_value(); }));
@@ -197,14 +207,15 @@ class SharedModePulseTest : public ::testing::Test {
 protected:
     SharedModePulseTest()
     {
-        std::filesystem::copy_file(SONAVEL_OSMERUN_MODULE, tree_.Locations().programFolder / kRendererLibraryName);
+        std::filesystem::copy_file(
+            SONAVEL_OSMERUN_MODULE, tree_.Locations().programFolder / kRendererLibraryName);
     }
 
     std::shared_ptr<CAsioWrapperImpl> OpenPulse()
     {
         auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
         EXPECT_TRUE(wrapper->LoadDriver(u"WASAPI: pulse"));
-        ASIODriverInfo info{};
+        ASIODriverInfo info {};
         EXPECT_EQ(wrapper->Init(&info), ASE_OK) << info.errorMessage;
         EXPECT_EQ(wrapper->SetSampleRate(kRate), ASE_OK);
         return wrapper;
@@ -221,7 +232,7 @@ protected:
     test::PulseServer server_;
     test::TempDir dir_;
     test::OutputTestTree tree_;
-    test::ScopedEnv pcms_{"SONAVEL_OSMERUN_PCMS", "pulse"};
+    test::ScopedEnv pcms_ {"SONAVEL_OSMERUN_PCMS", "pulse"};
 };
 
 TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGives)
@@ -241,7 +252,7 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
             ASIOSamples position = 0;
             ASIOTimeStamp stamp = 0;
             return host.AlbumEnd() != 0 && wrapper->GetSamplePosition(&position, &stamp) == ASE_OK &&
-                static_cast<uint64_t>(position) >= host.AlbumEnd();
+                   static_cast<uint64_t>(position) >= host.AlbumEnd();
         }));
         EXPECT_EQ(wrapper->Stop(), ASE_OK);
     });
@@ -253,13 +264,15 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
     }
     EXPECT_EQ(mismatches, 0u) << "every sample of both tracks arrives unchanged, the last one included";
 
-    const auto wave = dir_.Write("album.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(album)).Build());
+    const auto wave =
+        dir_.Write("album.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(album)).Build());
     std::string paplay;
     for (const auto& entry : server_.ClientEnvironment()) {
         paplay += entry + " ";
     }
     const auto reference = RecordAlbum(server_, dir_.Path() / "paplay.raw", frames, [&] {
-        EXPECT_TRUE(test::Shell(paplay + "paplay --device=" + test::PulseServer::kSink + " " + wave.string()));
+        EXPECT_TRUE(
+            test::Shell(paplay + "paplay --device=" + test::PulseServer::kSink + " " + wave.string()));
     });
     ASSERT_EQ(reference.size(), album.size());
     EXPECT_NEAR(LevelDb(played), LevelDb(reference), 0.1);
@@ -270,10 +283,14 @@ TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServe
     ASSERT_TRUE(server_.Running()) << server_.Log();
     const auto album = TwoTrackAlbum();
     const std::span<const int16_t> samples(album);
-    const auto first = dir_.Write("1.wav",
-        test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(samples.first(kFirstTrackFrames * 2))).Build());
-    const auto second = dir_.Write("2.wav",
-        test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(samples.subspan(kFirstTrackFrames * 2))).Build());
+    const auto first = dir_.Write("1.wav", test::WaveBuilder()
+                                               .Format(1, 2, kRate, 16)
+                                               .Data(SampleBytes(samples.first(kFirstTrackFrames * 2)))
+                                               .Build());
+    const auto second = dir_.Write("2.wav", test::WaveBuilder()
+                                                .Format(1, 2, kRate, 16)
+                                                .Data(SampleBytes(samples.subspan(kFirstTrackFrames * 2)))
+                                                .Build());
     const auto played = RecordAlbum(server_, dir_.Path() / "player.raw", album.size() / 2, [&] {
         const auto result = test::RunProgram("sonavel-cli",
             {"play", "--device", "WASAPI: pulse", first.string(), second.string()},
@@ -288,7 +305,8 @@ TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServe
     // Unchanged, so at the level paplay gives, from the first sample across the join; nothing but
     // silence after the stream ended.
     EXPECT_GE(same / 2, kFirstTrackFrames + kSecondTrackFrames / 2);
-    EXPECT_TRUE(std::all_of(played.begin() + static_cast<ptrdiff_t>(same), played.end(), [](int32_t s) { return s == 0; }));
+    EXPECT_TRUE(std::all_of(
+        played.begin() + static_cast<ptrdiff_t>(same), played.end(), [](int32_t s) { return s == 0; }));
 }
 
 TEST_F(SharedModePulseTest, AServerThatDiesMidTrackFailsTheStream)
@@ -300,7 +318,8 @@ TEST_F(SharedModePulseTest, AServerThatDiesMidTrackFailsTheStream)
     ASSERT_EQ(wrapper->Start(), ASE_OK);
     ASIOSamples position = 0;
     ASIOTimeStamp stamp = 0;
-    ASSERT_TRUE(WaitFor([&] { return wrapper->GetSamplePosition(&position, &stamp) == ASE_OK && position > kRate / 4; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return wrapper->GetSamplePosition(&position, &stamp) == ASE_OK && position > kRate / 4; }));
 
     server_.Kill();
     // The callbacks end and the device answers as one that went away.
@@ -310,7 +329,7 @@ TEST_F(SharedModePulseTest, AServerThatDiesMidTrackFailsTheStream)
     EXPECT_EQ(host.Switches(), switches);
     EXPECT_EQ(wrapper->Start(), ASE_NotPresent);
     EXPECT_EQ(wrapper->Exit(), ASE_OK);
-    ASIODriverInfo info{};
+    ASIODriverInfo info {};
     EXPECT_TRUE(wrapper->LoadDriver(u"WASAPI: pulse"));
     EXPECT_EQ(wrapper->Init(&info), ASE_NotPresent);
     EXPECT_NE(std::string(info.errorMessage), "");
