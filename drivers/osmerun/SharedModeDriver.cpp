@@ -16,9 +16,11 @@ constexpr unsigned int kStereo = 2;
 constexpr AsioLong kPreferredFrames = 1024;
 constexpr AsioLong kMinFrames = 16;
 constexpr AsioLong kMaxFrames = 1 << 16;
-// The server is a process that shares the processors with everything else: a ring of a fifth of a
-// second rides out a busy machine where two halves would not.
-constexpr unsigned int kRingPerSecond = 5;
+// The stream is fed through the server's client thread and the server's own, which share the
+// processors with everything else: a ring of half a second rides out a busy machine where a fifth
+// of a second loses bits of music. Nothing waits on its depth: the played position is exact, and a
+// stop drops what is queued.
+constexpr unsigned int kRingPerSecond = 2;
 
 struct HwParamsDeleter {
     void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }

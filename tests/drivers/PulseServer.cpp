@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::vect
     envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that dies takes its server and recorder with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         const int null = open("/dev/null", O_RDWR);

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kRate = 44100;
 constexpr size_t kFirstTrackFrames = kRate * 8 / 10;
-constexpr size_t kSecondTrackFrames = kRate * 7 / 10;
+constexpr size_t kSecondTrackFrames = kRate * 3 / 2;
 constexpr AsioLong kHalfFrames = 1024;
 constexpr auto kBound = std::chrono::seconds(30);
 constexpr auto kPollGap = std::chrono::milliseconds(10);
@@ -302,9 +302,9 @@ TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServe
     while (same < album.size() && played[same] == Widened(album[same])) {
         ++same;
     }
-    // Unchanged, so at the level paplay gives, from the first sample across the join; nothing but
-    // silence after the stream ended.
-    EXPECT_GE(same / 2, kFirstTrackFrames + kSecondTrackFrames / 2);
+    // Unchanged, so at the level paplay gives, from the first sample across the join into the second
+    // track; nothing but silence after the stream ended.
+    EXPECT_GE(same / 2, kFirstTrackFrames + kRate / 2);
     EXPECT_TRUE(std::all_of(
         played.begin() + static_cast<ptrdiff_t>(same), played.end(), [](int32_t s) { return s == 0; }));
 }
