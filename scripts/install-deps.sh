@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev
     lame mpg123 sox libflac-dev flac
     playerctl dbus-daemon desktop-file-utils appstream shared-mime-info xvfb xauth
+    pulseaudio pulseaudio-utils libasound2-plugins
 )
 
 missing=()

@@ -1,7 +1,7 @@
-// The renderer library's exports: the host functions for one selected shared-mode device, which is
-// played through the same ALSA driver as the cards, on a sound-server PCM.
-#include "drivers/alsa/AlsaDriver.h"
+// The renderer library's exports: the host functions for one selected shared-mode device, played
+// as a stream of the sound server through its ALSA PCM.
 #include "drivers/osmerun/SharedModeDevices.h"
+#include "drivers/osmerun/SharedModeDriver.h"
 #include "output/RendererLibraryApi.h"
 #include "platform/Utf.h"
 
@@ -17,7 +17,7 @@ namespace {
 struct RendererState {
     std::string pcm; // the selected device's PCM; empty when none is selected
     int32_t flags = 0;
-    std::unique_ptr<AlsaDriver> driver;
+    std::unique_ptr<SharedModeDriver> driver;
 };
 
 RendererState& State()
@@ -38,12 +38,6 @@ void Fill(char16_t* field, size_t capacity, const std::u16string& text)
     field[length] = u'\0';
 }
 
-bool IsDsdFormat(AsioLong selector, const void* opt)
-{
-    return (selector == kAsioCanDoIoFormat || selector == kAsioSetIoFormat) && opt != nullptr &&
-        static_cast<const ASIOIoFormat*>(opt)->FormatType == kASIODSDFormat;
-}
-
 } // namespace
 
 #define RENDERER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -55,7 +49,7 @@ RENDERER_EXPORT ASIOError Init(ASIODriverInfo* info)
         return ASE_NotPresent;
     }
     if (!state.driver) {
-        state.driver = std::make_unique<AlsaDriver>(state.pcm);
+        state.driver = std::make_unique<SharedModeDriver>(state.pcm);
     }
     if (state.driver->init(info->sysRef) == ASIOFalse) {
         state.driver->getErrorMessage(info->errorMessage);
@@ -137,10 +131,6 @@ RENDERER_EXPORT ASIOError ControlPanel()
 }
 RENDERER_EXPORT ASIOError Future(AsioLong selector, void* opt)
 {
-    // The sound server mixes PCM; native DSD cannot pass through it.
-    if (IsDsdFormat(selector, opt)) {
-        return ASE_NotPresent;
-    }
     return Driver() ? Driver()->future(selector, opt) : ASE_NotPresent;
 }
 RENDERER_EXPORT ASIOError OutputReady()
