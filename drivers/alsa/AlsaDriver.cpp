@@ -16,6 +16,8 @@ constexpr AsioLong kMinFrames = 16;
 constexpr AsioLong kMaxFrames = 1 << 16;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
+constexpr unsigned int kRingMicros = 200000;
+constexpr unsigned int kPeriodMicros = 20000;
 
 struct HwParamsDeleter {
     void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }
@@ -128,7 +130,7 @@ ASIOError AlsaDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLaten
         return ASE_NotPresent;
     }
     *inputLatency = 0;
-    *outputLatency = static_cast<AsioLong>(halfFrames_ * 2) *
+    *outputLatency = static_cast<AsioLong>(ringFrames_ + halfFrames_) *
         (CurrentFormat() ? CurrentFormat()->AsioSamplesPerFrame() : 1);
     return ASE_OK;
 }
@@ -236,6 +238,16 @@ ASIOError AlsaDriver::future(AsioLong selector, void* opt)
     }
 }
 
+unsigned int AlsaDriver::BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const
+{
+    for (unsigned int count = std::max(wanted, minChannels_); count <= maxChannels_; ++count) {
+        if (snd_pcm_hw_params_test_channels(pcm_, params, count) == 0) {
+            return count;
+        }
+    }
+    return 0;
+}
+
 ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
 {
     const AlsaSampleFormat* format = CurrentFormat();
@@ -244,33 +256,42 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
     }
     const double frameRate = sampleRate_ / format->AsioSamplesPerFrame();
     const HwParams params = BitPerfectSpace(pcm_);
-    cardChannels_ = std::max(static_cast<unsigned int>(numChannels), minChannels_);
     halfFrames_ = static_cast<size_t>(bufferSize) / format->AsioSamplesPerFrame();
-    snd_pcm_uframes_t period = halfFrames_;
-    snd_pcm_uframes_t buffer = halfFrames_ * 2;
+    const std::string wanted = std::string(snd_pcm_format_name(format->format)) + " at " +
+        std::to_string(static_cast<long long>(frameRate)) + " Hz";
     if (!params || !IsWholeRate(frameRate) ||
         snd_pcm_hw_params_set_format(pcm_, params.get(), format->format) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm_, params.get(), cardChannels_) < 0 ||
         snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(frameRate), 0) < 0) {
-        errorMessage_ = "the card refuses this format, channel count or rate";
+        errorMessage_ = device_ + " does not play " + wanted;
         return ASE_NoClock;
     }
-    snd_pcm_hw_params_set_period_size_near(pcm_, params.get(), &period, nullptr);
-    snd_pcm_hw_params_set_buffer_size_near(pcm_, params.get(), &buffer);
+    cardChannels_ = BestChannelCount(params.get(), static_cast<unsigned int>(numChannels));
+    if (cardChannels_ == 0 || snd_pcm_hw_params_set_channels(pcm_, params.get(), cardChannels_) < 0) {
+        errorMessage_ = device_ + " has no channel layout for " + std::to_string(numChannels) + " channels";
+        return ASE_NoClock;
+    }
+    // The ring ALSA keeps ahead of the card, whatever the host's halves are: deep enough to ride out
+    // a busy machine, in periods short enough that the writer is woken often.
+    unsigned int ringMicros = kRingMicros;
+    unsigned int periodMicros = kPeriodMicros;
+    snd_pcm_hw_params_set_buffer_time_near(pcm_, params.get(), &ringMicros, nullptr);
+    snd_pcm_hw_params_set_period_time_near(pcm_, params.get(), &periodMicros, nullptr);
     if (const int error = snd_pcm_hw_params(pcm_, params.get()); error < 0) {
-        errorMessage_ = std::string("cannot configure the card: ") + snd_strerror(error);
+        errorMessage_ = device_ + " cannot be set to " + wanted + ": " + snd_strerror(error);
         return ASE_HWMalfunction;
     }
+    snd_pcm_uframes_t ring = 0;
+    snd_pcm_uframes_t period = 0;
+    snd_pcm_hw_params_get_buffer_size(params.get(), &ring);
+    snd_pcm_hw_params_get_period_size(params.get(), &period, nullptr);
+    ringFrames_ = ring;
     snd_pcm_sw_params_t* rawSw = nullptr;
     if (snd_pcm_sw_params_malloc(&rawSw) == 0) {
         const std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> sw(rawSw);
-        snd_pcm_uframes_t ringSize = 0;
-        snd_pcm_hw_params_get_buffer_size(params.get(), &ringSize);
-        // Start once both halves are queued, so the first switch does not run dry.
+        // The card starts once the ring is full, and the writer sleeps until a period is free.
         if (snd_pcm_sw_params_current(pcm_, rawSw) == 0) {
-            snd_pcm_sw_params_set_start_threshold(
-                pcm_, rawSw, std::min<snd_pcm_uframes_t>(ringSize, halfFrames_ * 2));
-            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, halfFrames_);
+            snd_pcm_sw_params_set_start_threshold(pcm_, rawSw, ring);
+            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, std::max<snd_pcm_uframes_t>(period, 1));
             snd_pcm_sw_params(pcm_, rawSw);
         }
     }
@@ -288,11 +309,14 @@ void AlsaDriver::ReleaseStream()
     cardHalves_.clear();
     interleaved_.clear();
     halfFrames_ = 0;
+    ringFrames_ = 0;
 }
 
 ASIOError AlsaDriver::StartStream()
 {
     gone_ = false;
+    handedFrames_ = 0;
+    playedSamples_ = 0;
     if (const int error = snd_pcm_prepare(pcm_); error < 0) {
         errorMessage_ = std::string("cannot start the card: ") + snd_strerror(error);
         return error == -ENODEV ? ASE_NotPresent : ASE_HWMalfunction;
@@ -340,8 +364,30 @@ bool AlsaDriver::WriteFrames(const uint8_t* data, size_t frames)
         }
         data += static_cast<size_t>(written) * frameBytes;
         frames -= static_cast<size_t>(written);
+        handedFrames_ += static_cast<uint64_t>(written);
+        UpdatePlayedPosition();
     }
     return true;
+}
+
+void AlsaDriver::UpdatePlayedPosition()
+{
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_, &delay) < 0) {
+        return;
+    }
+    const uint64_t queued = static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0));
+    const uint64_t played = handedFrames_ > queued ? handedFrames_ - queued : 0;
+    playedSamples_ = static_cast<ASIOSamples>(played * streamFormat_.AsioSamplesPerFrame());
+}
+
+ASIOError AlsaDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
+{
+    if (const ASIOError result = DoubleBufferDriver::getSamplePosition(sPos, tStamp); result != ASE_OK) {
+        return result;
+    }
+    *sPos = playedSamples_;
+    return ASE_OK;
 }
 
 } // namespace sonavel
