@@ -135,8 +135,11 @@ int PacedCard::SetConstraints()
 int PacedCard::OnHwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*)
 {
     PacedCard& card = Of(io);
-    const bool dsd = snd_pcm_format_linear(io->format) == 0;
+    const bool dsd = io->format == SND_PCM_FORMAT_DSD_U8 || io->format == SND_PCM_FORMAT_DSD_U16_LE ||
+        io->format == SND_PCM_FORMAT_DSD_U16_BE || io->format == SND_PCM_FORMAT_DSD_U32_LE ||
+        io->format == SND_PCM_FORMAT_DSD_U32_BE;
     if (!dsd && io->rate > kMaxPcmRate) {
+        card.Log("refused format=%s rate=%u\n", snd_pcm_format_name(io->format), io->rate);
         return -EINVAL;
     }
     card.frameBytes_ = static_cast<size_t>(snd_pcm_format_physical_width(io->format)) / 8 * io->channels;
