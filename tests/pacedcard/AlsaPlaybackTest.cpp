@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +287,11 @@ TEST_F(AlsaPlaybackTest, NoUnderrunsAtHighRatesEvenWithBothCoresBusy)
         {"DSD256 native", "DSD_U8", {"--dsd", "native"}, true},
         {"DSD256 DoP", "S32_LE", {"--dsd", "dop"}, true},
     };
+    // Played as a user without realtime rights: the programs started from here cannot raise their
+    // scheduling priority, even when the tests run as root.
+    prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+    const rlimit noRealtime{0, 0};
+    setrlimit(RLIMIT_RTPRIO, &noRealtime);
     for (const bool busy : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (busy ? ", cores busy" : ", quiet"));
