@@ -1,11 +1,11 @@
 #include "drivers/common/DoubleBufferDriver.h"
 
+#include "drivers/common/RealtimeScheduling.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include <pthread.h>
-#include <sched.h>
 
 namespace sonavel {
 
@@ -16,14 +16,6 @@ ASIOTimeStamp NowNanoseconds()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Realtime scheduling needs a permission the process may lack; without it the thread stays normal.
-void TryRealtimePriority()
-{
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 // The driver whose callbacks run on this thread; the callback thread must not touch its own
@@ -218,7 +210,7 @@ void DoubleBufferDriver::Run()
 {
     callbackThreadOf = this;
     if (realtimeThread_) {
-        TryRealtimePriority();
+        RaiseToRealtime();
     }
     int half = 0;
     // The half the host filled but that was not handed over yet, -1 for none.
