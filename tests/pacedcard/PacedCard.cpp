@@ -153,10 +153,11 @@ int PacedCard::OnHwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*)
 int PacedCard::OnPrepare(snd_pcm_ioplug_t* io)
 {
     PacedCard& card = Of(io);
-    card.ArmTimer(false);
     card.running_ = false;
     card.written_ = 0;
     card.recorded_ = 0;
+    // An empty ring is writable at once.
+    card.ArmTimer(Wake::Now);
     return 0;
 }
 
@@ -172,7 +173,7 @@ int PacedCard::OnStart(snd_pcm_ioplug_t* io)
         }
     }
     card.running_ = true;
-    card.ArmTimer(true);
+    card.ArmTimer(Wake::EveryPeriod);
     return 0;
 }
 
@@ -184,7 +185,7 @@ int PacedCard::OnStop(snd_pcm_ioplug_t* io)
         card.RecordUpTo(card.ClockFrames());
     }
     card.running_ = false;
-    card.ArmTimer(false);
+    card.ArmTimer(Wake::Never);
     return 0;
 }
 
@@ -254,7 +255,7 @@ snd_pcm_sframes_t PacedCard::OnPointer(snd_pcm_ioplug_t* io)
         card.RecordUpTo(card.written_);
         card.Log("underrun at frame %llu\n", static_cast<unsigned long long>(card.written_));
         card.running_ = false;
-        card.ArmTimer(false);
+        card.ArmTimer(Wake::Never);
         return -EPIPE;
     }
     card.RecordUpTo(clock);
@@ -276,6 +277,9 @@ snd_pcm_sframes_t PacedCard::OnTransfer(
         done += run;
     }
     card.written_ += size;
+    if (!card.running_) {
+        card.ArmTimer(card.written_ < card.bufferFrames_ ? Wake::Now : Wake::Never);
+    }
     return static_cast<snd_pcm_sframes_t>(size);
 }
 
@@ -302,7 +306,15 @@ int PacedCard::OnPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned 
     if (nfds > 0 && (pfd[0].revents & POLLIN) != 0) {
         [[maybe_unused]] const ssize_t got = read(card.timerFd_, &expirations, sizeof expirations);
     }
-    *revents = card.CheckVanished() ? POLLERR : POLLOUT;
+    if (card.CheckVanished()) {
+        *revents = POLLERR;
+        return 0;
+    }
+    // Writable when a period is free, or any room before the start; like a card's interrupt, the
+    // timer only says when to look again.
+    const uint64_t played = std::min(card.ClockFrames(), card.written_);
+    const uint64_t room = card.bufferFrames_ - std::min<uint64_t>(card.written_ - played, card.bufferFrames_);
+    *revents = room >= (card.running_ ? io->period_size : 1) ? POLLOUT : 0;
     return 0;
 }
 
@@ -312,10 +324,12 @@ int PacedCard::OnClose(snd_pcm_ioplug_t* io)
     return 0;
 }
 
-void PacedCard::ArmTimer(bool on)
+void PacedCard::ArmTimer(Wake wake)
 {
     itimerspec spec{};
-    if (on) {
+    if (wake == Wake::Now) {
+        spec.it_value.tv_nsec = 1;
+    } else if (wake == Wake::EveryPeriod) {
         const double period = static_cast<double>(io_.period_size) / (io_.rate * settings_.speed);
         const auto nanoseconds = static_cast<long long>(period * 1e9);
         spec.it_interval.tv_sec = nanoseconds / 1000000000;

@@ -47,7 +47,9 @@ private:
     void RecordUpTo(uint64_t frames);
     bool CheckVanished();
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void ArmTimer(bool on);
+    enum class Wake { Never, Now, EveryPeriod };
+    // When poll next wakes the writer.
+    void ArmTimer(Wake wake);
 
     PacedCardSettings settings_;
     snd_pcm_ioplug_t io_{};
