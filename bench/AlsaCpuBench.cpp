@@ -75,6 +75,14 @@ bool MakeDff(const fs::path& path)
     return static_cast<bool>(out);
 }
 
+// The card keeps no recording here: writing it would cost both players the same.
+sonavel::test::PacedCardOptions CardOptions()
+{
+    sonavel::test::PacedCardOptions options;
+    options.record = false;
+    return options;
+}
+
 std::string LastConfiguration(const sonavel::test::PacedCardSetup& card)
 {
     const auto configurations = card.Configurations();
@@ -83,7 +91,7 @@ std::string LastConfiguration(const sonavel::test::PacedCardSetup& card)
 
 Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run)
 {
-    const sonavel::test::PacedCardSetup card(dir / ("sonavel-card" + std::to_string(run)), {});
+    const sonavel::test::PacedCardSetup card(dir / ("sonavel-card" + std::to_string(run)), CardOptions());
     const fs::path drivers = dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
     fs::create_directories(drivers);
     std::ofstream(drivers / "paced.ini") << card.Registration("Paced Card", fs::path(SONAVEL_PROGRAM_DIR) / "Drivers" / "alsa.so");
@@ -109,7 +117,7 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
     const fs::path home = dir / ("mpd" + std::to_string(run));
     fs::create_directories(home / "music");
     fs::copy_file(file, home / "music" / file.filename());
-    const sonavel::test::PacedCardSetup card(home / "card", {});
+    const sonavel::test::PacedCardSetup card(home / "card", CardOptions());
     const fs::path socket = home / "socket";
     std::ofstream(home / "mpd.conf") << "music_directory \"" << (home / "music").string() << "\"\n"
         << "db_file \"" << (home / "database").string() << "\"\n"

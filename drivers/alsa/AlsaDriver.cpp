@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace sonavel {
 
@@ -17,6 +18,8 @@ constexpr AsioLong kMaxFrames = 1 << 16;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
 constexpr unsigned int kRingMicros = 200000;
+constexpr int kBusyRetries = 100;
+constexpr auto kBusyRetryPause = std::chrono::milliseconds(20);
 constexpr unsigned int kPeriodMicros = 20000;
 
 struct HwParamsDeleter {
@@ -43,6 +46,25 @@ HwParams BitPerfectSpace(snd_pcm_t* pcm)
     return params;
 }
 
+// The card a device name refers to ("hw:1", "hw:CARD=DAC,DEV=0", "plughw:0,0" and PCMs of the same
+// argument form), as ALSA numbers it.
+std::optional<int> CardOfDevice(const std::string& device)
+{
+    const auto colon = device.find(':');
+    if (colon == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string card = device.substr(colon + 1, device.find(',', colon) - colon - 1);
+    if (card.rfind("CARD=", 0) == 0) {
+        card.erase(0, 5);
+    }
+    if (!card.empty() && card.find_first_not_of("0123456789") == std::string::npos && card.size() < 4) {
+        return std::stoi(card);
+    }
+    const int index = snd_card_get_index(card.c_str());
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
 bool IsWholeRate(double rate)
 {
     return rate > 0 && rate < 4.0e9 && std::floor(rate) == rate;
@@ -58,6 +80,33 @@ AlsaDriver::~AlsaDriver()
     if (pcm_ != nullptr) {
         snd_pcm_close(pcm_);
     }
+    // Only now that the card is closed may its previous holder take it back.
+    reservation_.reset();
+}
+
+int AlsaDriver::OpenReserved()
+{
+    const auto card = CardOfDevice(device_);
+    if (!card) {
+        errorMessage_ = device_ + " is busy: another program is playing through it";
+        return -EBUSY;
+    }
+    std::string why;
+    reservation_ = DeviceReservation::Acquire(*card, device_, &why);
+    if (!reservation_) {
+        errorMessage_ = device_ + ": " + why;
+        return -EBUSY;
+    }
+    // The holder closes the card once it has answered; give it a moment to do so.
+    int error = -EBUSY;
+    for (int attempt = 0; attempt < kBusyRetries && error == -EBUSY; ++attempt) {
+        std::this_thread::sleep_for(kBusyRetryPause);
+        error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    }
+    if (error < 0) {
+        errorMessage_ = device_ + " is busy: its holder released the reservation but not the card";
+    }
+    return error;
 }
 
 ASIOBool AlsaDriver::init(void*)
@@ -65,9 +114,15 @@ ASIOBool AlsaDriver::init(void*)
     if (pcm_ != nullptr) {
         return ASIOTrue;
     }
-    if (const int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
-        pcm_ = nullptr;
+    int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    if (error == -EBUSY) {
+        error = OpenReserved();
+    } else if (error < 0) {
         errorMessage_ = "cannot open " + device_ + ": " + snd_strerror(error);
+    }
+    if (error < 0) {
+        pcm_ = nullptr;
+        reservation_.reset();
         return ASIOFalse;
     }
     const HwParams space = BitPerfectSpace(pcm_);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "drivers/alsa/AlsaFormats.h"
+#include "drivers/alsa/DeviceReservation.h"
 #include "drivers/common/DoubleBufferDriver.h"
 
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@ private:
     bool AwaitPeriod() override;
     bool Deliver(int half) override;
 
+    // The card is busy: asks its holder for it through the device reservation and opens it.
+    int OpenReserved();
     const AlsaSampleFormat* CurrentFormat() const;
     // Whether the card takes this format at this many ALSA frames per second.
     bool TakesRate(const AlsaSampleFormat& format, double frameRate) const;
@@ -58,6 +62,7 @@ private:
     unsigned int BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const;
 
     std::string device_;
+    std::unique_ptr<DeviceReservation> reservation_;
     snd_pcm_t* pcm_ = nullptr;
     std::string errorMessage_;
     std::optional<AlsaSampleFormat> pcmFormat_;

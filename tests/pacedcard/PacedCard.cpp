@@ -66,6 +66,9 @@ int PacedCard::Create(const char* name, snd_pcm_stream_t stream, int mode, snd_p
             return -ENODEV;
         }
     }
+    if (!settings_.busyFile.empty() && access(settings_.busyFile.c_str(), F_OK) == 0) {
+        return -EBUSY;
+    }
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFd_ < 0) {
         return -errno;

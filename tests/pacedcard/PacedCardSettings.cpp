@@ -83,10 +83,10 @@ std::optional<PacedCardSettings> ReadPacedCardSettings(snd_config_t* conf, std::
         bool ok = true;
         if (key == "comment" || key == "type" || key == "hint") {
             continue;
-        } else if (key == "record" || key == "log") {
+        } else if (key == "record" || key == "log" || key == "busy_file") {
             ok = snd_config_get_string(node, &text) == 0;
             if (ok) {
-                (key == "record" ? settings.recordPath : settings.logPath) = text;
+                (key == "record" ? settings.recordPath : key == "log" ? settings.logPath : settings.busyFile) = text;
             }
         } else if (key == "formats") {
             settings.formats.clear();

@@ -17,6 +17,7 @@ namespace sonavel::test {
 //              channels 2
 //              speed 1.0         the clock runs at real time times this
 //              vanish_after 2.5  seconds after its first start the card is gone (ENODEV)
+//              busy_file "FILE"  while this file exists another program holds the card (EBUSY)
 //   }
 struct PacedCardSettings {
     std::string recordPath;
@@ -26,6 +27,7 @@ struct PacedCardSettings {
     unsigned int channels = 2;
     double speed = 1.0;
     std::optional<double> vanishAfterSeconds;
+    std::string busyFile;
 };
 
 // Reads the card's settings; a message naming the field on a bad value.

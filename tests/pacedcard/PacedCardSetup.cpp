@@ -36,12 +36,19 @@ PacedCardSetup::PacedCardSetup(std::filesystem::path folder, const PacedCardOpti
     std::ostringstream config;
     config << "pcm_type.sonavel_paced { lib " << Quoted(SONAVEL_PACED_CARD_MODULE) << " }\n"
            << "pcm." << pcm_ << " {\n"
+           << "  @args [ CARD ]\n"
+           << "  @args.CARD { type string default \"0\" }\n"
            << "  type sonavel_paced\n"
-           << "  record " << Quoted(folder_ / "played.raw") << "\n"
            << "  log " << Quoted(folder_ / "card.log") << "\n"
            << "  formats \"" << options.formats << "\"\n"
            << "  channels " << options.channels << "\n"
            << "  speed " << options.speed << "\n";
+    if (options.record) {
+        config << "  record " << Quoted(folder_ / "played.raw") << "\n";
+    }
+    if (options.busyFile) {
+        config << "  busy_file " << Quoted(*options.busyFile) << "\n";
+    }
     if (options.rates) {
         config << "  rates \"" << *options.rates << "\"\n";
     }

@@ -15,10 +15,13 @@ struct PacedCardOptions {
     unsigned int channels = 2;
     double speed = 1.0;
     std::optional<double> vanishAfterSeconds;
+    std::optional<std::filesystem::path> busyFile;
+    bool record = true;
 };
 
 // A paced card named `pcm` in an ALSA configuration of its own inside `folder`, with its recording
-// and log there too.
+// and log there too. Like a hw device it takes a card argument ("pcm:CARD=0" or "pcm:0"), which
+// names the card it stands for.
 class PacedCardSetup {
 public:
     PacedCardSetup(std::filesystem::path folder, const PacedCardOptions& options, std::string pcm = "sonavel_paced");
