@@ -2,10 +2,12 @@
 // the same file to the same card in the same run. The card is the paced test card (real-time clock,
 // a ring like a USB DAC's); both players are given the card by its ALSA name and neither resamples
 // or changes the format. For each player: CPU seconds (all threads) per audio second, and context
-// switches per second.
+// switches per second, counted while the music plays.
 #include "bench/ChildProcess.h"
 #include "tests/pacedcard/PacedCardSetup.h"
+#include "tests/pacedcard/SessionBus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sonavel::bench::ChildCost;
 
 constexpr int kSeconds = 30;
 constexpr uint32_t kDsd256 = 11289600;
@@ -100,9 +101,25 @@ Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run
         args.insert(args.end(), {"--dsd", "dop"});
     }
     args.push_back(file.string());
-    const ChildCost cost = sonavel::bench::Run(args,
+    // Counted from the first time report to the stop, as for MPD: the start-up is left out.
+    sonavel::test::BackgroundProgram player(args,
         {"XDG_CONFIG_HOME=" + (dir / "config").string(), "ALSA_CONFIG_PATH=" + card.AlsaConfigPath()});
-    return {cost.status == 0, cost.cpuSeconds, cost.wallSeconds, cost.contextSwitches, LastConfiguration(card)};
+    Measure measure;
+    if (player.WaitForLine("  0:00 (playlist 0:00)")) {
+        const double cpuBefore = sonavel::bench::ProcessCpuSeconds(player.Pid());
+        const long switchesBefore = sonavel::bench::ProcessContextSwitches(player.Pid());
+        const auto started = std::chrono::steady_clock::now();
+        // A late time report comes before the stop, while the process is still there to be read.
+        const std::string last =
+            "  0:" + std::to_string(kSeconds - 1) + " (playlist 0:" + std::to_string(kSeconds - 1) + ")";
+        measure.ok = player.WaitForLine(last, 1, std::chrono::seconds(kSeconds * 3));
+        measure.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        measure.cpuSeconds = sonavel::bench::ProcessCpuSeconds(player.Pid()) - cpuBefore;
+        measure.contextSwitches = sonavel::bench::ProcessContextSwitches(player.Pid()) - switchesBefore;
+        measure.ok = measure.ok && player.WaitForLine("stopped", 1, std::chrono::seconds(10));
+    }
+    measure.configuration = LastConfiguration(card);
+    return measure;
 }
 
 bool Mpc(const fs::path& socket, const std::vector<std::string>& command)
@@ -160,8 +177,10 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
 
 void PrintRow(const char* player, const Measure& m)
 {
-    std::printf("  %-8s %7.3f CPU s  %6.3f ms CPU per audio s  %7.0f context switches/s  card %s%s\n", player,
-        m.cpuSeconds, 1000.0 * m.cpuSeconds / kSeconds, m.wallSeconds > 0 ? m.contextSwitches / m.wallSeconds : 0.0,
+    // Both play in real time, so the seconds measured are audio seconds.
+    const double seconds = std::max(m.wallSeconds, 1e-3);
+    std::printf("  %-8s %7.3f CPU s in %5.1f s  %6.3f ms CPU per audio s  %6.0f context switches/s  card %s%s\n",
+        player, m.cpuSeconds, m.wallSeconds, 1000.0 * m.cpuSeconds / seconds, m.contextSwitches / seconds,
         m.configuration.c_str(), m.ok ? "" : "  (FAILED)");
 }
 
@@ -188,7 +207,9 @@ int main()
         const Measure mpd = PlayMpd(dir, file, dop, run);
         PrintRow("sonavel", ours);
         PrintRow("mpd", mpd);
-        const double ratio = mpd.cpuSeconds > 0 ? ours.cpuSeconds / mpd.cpuSeconds : 0;
+        const double ratio = mpd.cpuSeconds > 0 && ours.wallSeconds > 0
+            ? (ours.cpuSeconds / ours.wallSeconds) / (mpd.cpuSeconds / mpd.wallSeconds)
+            : 0;
         std::printf("  CPU ratio sonavel / mpd: %.2f (target <= 0.5)\n", ratio);
         worstRatio = std::max(worstRatio, ratio);
         ok = ok && ours.ok && mpd.ok;

@@ -12,7 +12,7 @@ namespace {
 
 // The host drives at most eight channels.
 constexpr unsigned int kMaxChannels = 8;
-constexpr AsioLong kPreferredFrames = 1024;
+constexpr double kSwitchesPerSecond = 50;
 constexpr AsioLong kMinFrames = 16;
 constexpr AsioLong kMaxFrames = 1 << 16;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
@@ -199,7 +199,10 @@ ASIOError AlsaDriver::getBufferSize(
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
     *minSize = kMinFrames * factor;
     *maxSize = kMaxFrames * factor;
-    *preferredSize = kPreferredFrames * factor;
+    // Halves of about one period: the deep ring rides out the scheduling, and each switch's fixed
+    // cost is paid fifty times a second whatever the rate.
+    const auto periodSamples = static_cast<AsioLong>(sampleRate_.load() / kSwitchesPerSecond);
+    *preferredSize = std::clamp(periodSamples / factor * factor, kMinFrames * factor, kMaxFrames * factor);
     *granularity = factor;
     return ASE_OK;
 }

@@ -39,25 +39,60 @@ std::span<const AlsaSampleFormat> DsdFormatCandidates()
     return kDsdFormats;
 }
 
+namespace {
+
+// One channel into every `stride`-th sample of the card's frames; Width is a constant so that each
+// copy is a single move.
+template <size_t Width>
+void InterleaveChannel(const uint8_t* channel, bool reversed, uint8_t silence, size_t frames, uint8_t* out,
+    size_t stride) noexcept
+{
+    if (channel == nullptr) {
+        for (size_t frame = 0; frame < frames; ++frame, out += stride) {
+            std::memset(out, silence, Width);
+        }
+    } else if (reversed) {
+        for (size_t frame = 0; frame < frames; ++frame, out += stride, channel += Width) {
+            for (size_t i = 0; i < Width; ++i) {
+                out[i] = channel[Width - 1 - i];
+            }
+        }
+    } else {
+        for (size_t frame = 0; frame < frames; ++frame, out += stride, channel += Width) {
+            std::memcpy(out, channel, Width);
+        }
+    }
+}
+
+template <size_t Width>
+void InterleaveAll(const AlsaSampleFormat& format, std::span<const uint8_t* const> channels, size_t frames,
+    uint8_t* out) noexcept
+{
+    const uint8_t silence = format.dsd ? kDsdSilence : 0;
+    const size_t stride = Width * channels.size();
+    for (size_t index = 0; index < channels.size(); ++index) {
+        InterleaveChannel<Width>(channels[index], format.reversedBytes, silence, frames, out + index * Width, stride);
+    }
+}
+
+} // namespace
+
 void InterleaveForCard(const AlsaSampleFormat& format, std::span<const uint8_t* const> channels,
     size_t frames, std::span<uint8_t> out)
 {
-    const size_t width = format.bytesPerChannelFrame;
-    const uint8_t silence = format.dsd ? kDsdSilence : 0;
-    uint8_t* dst = out.data();
-    for (size_t frame = 0; frame < frames; ++frame) {
-        for (const uint8_t* channel : channels) {
-            if (channel == nullptr) {
-                std::memset(dst, silence, width);
-            } else if (format.reversedBytes) {
-                for (size_t i = 0; i < width; ++i) {
-                    dst[i] = channel[frame * width + width - 1 - i];
-                }
-            } else {
-                std::memcpy(dst, channel + frame * width, width);
-            }
-            dst += width;
-        }
+    switch (format.bytesPerChannelFrame) {
+    case 1:
+        InterleaveAll<1>(format, channels, frames, out.data());
+        break;
+    case 2:
+        InterleaveAll<2>(format, channels, frames, out.data());
+        break;
+    case 3:
+        InterleaveAll<3>(format, channels, frames, out.data());
+        break;
+    default:
+        InterleaveAll<4>(format, channels, frames, out.data());
+        break;
     }
 }
 
