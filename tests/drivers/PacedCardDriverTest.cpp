@@ -3,16 +3,25 @@
 #include "tests/drivers/TestHost.h"
 #include "tests/output/OutputTestTree.h"
 #include "tests/pacedcard/PacedCardSetup.h"
+#include "tests/pacedcard/SessionBus.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
 namespace sonavel {
 namespace {
+
+// The card held by a test holder on a private session bus, standing in for a sound server.
+struct HeldCard {
+    test::SessionBus bus;
+    std::unique_ptr<test::BackgroundProgram> holder;
+};
 
 // The ALSA driver against the paced test card, which keeps real time like a USB DAC.
 class PacedCardDriverTest : public ::testing::Test {
@@ -24,7 +33,8 @@ protected:
             SONAVEL_ALSA_MODULE, tree_.Locations().programFolder / "Drivers" / kAlsaDriverModuleName);
     }
 
-    std::shared_ptr<CAsioWrapperImpl> Open(const test::PacedCardOptions& options, ASIOError expectedInit = ASE_OK)
+    // The card the driver opens next, named with `arguments` (":CARD=0") as a hw device would be.
+    void UseCard(const test::PacedCardOptions& options, const std::string& arguments = {})
     {
         // A folder per card: ALSA rereads a configuration only when its files change.
         card_ = std::make_unique<test::PacedCardSetup>(dir_.Path() / ("card" + std::to_string(++cards_)), options);
@@ -32,7 +42,17 @@ protected:
         alsaConfig_.reset();
         pcm_.reset();
         alsaConfig_ = std::make_unique<test::ScopedEnv>("ALSA_CONFIG_PATH", card_->AlsaConfigPath());
-        pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", card_->PcmName());
+        pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", card_->PcmName() + arguments);
+    }
+
+    std::shared_ptr<CAsioWrapperImpl> Open(const test::PacedCardOptions& options, ASIOError expectedInit = ASE_OK)
+    {
+        UseCard(options);
+        return OpenDriver(expectedInit);
+    }
+
+    std::shared_ptr<CAsioWrapperImpl> OpenDriver(ASIOError expectedInit)
+    {
         auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
         EXPECT_TRUE(wrapper->LoadDriver(u"Test Card"));
         ASIODriverInfo info{};
@@ -46,6 +66,21 @@ protected:
     std::unique_ptr<test::PacedCardSetup> card_;
     std::unique_ptr<test::ScopedEnv> alsaConfig_;
     std::unique_ptr<test::ScopedEnv> pcm_;
+    // Makes the card busy while a holder, which releases it or refuses, holds its reservation.
+    std::unique_ptr<HeldCard> HoldCard(const char* mode)
+    {
+        test::PacedCardOptions options;
+        options.busyFile = BusyFile();
+        UseCard(options, ":CARD=0");
+        auto held = std::make_unique<HeldCard>();
+        held->holder = std::make_unique<test::BackgroundProgram>(
+            std::vector<std::string>{SONAVEL_TEST_HOLDER, "0", mode, BusyFile().string()});
+        EXPECT_TRUE(held->holder->WaitForLine("holding"));
+        return held;
+    }
+
+    std::filesystem::path BusyFile() const { return dir_.Path() / "held"; }
+
     std::string error_;
     int cards_ = 0;
 };
@@ -135,6 +170,44 @@ TEST_F(PacedCardDriverTest, CardsThatCannotPlayTheStreamSayWhy)
         EXPECT_EQ(wrapper->CanSampleRate(96000), ASE_NoClock);
         EXPECT_EQ(wrapper->SetSampleRate(96000), ASE_NoClock);
     }
+}
+
+TEST_F(PacedCardDriverTest, AHolderThatReleasesHandsTheCardOverAndGetsItBackAfterwards)
+{
+    const auto held = HoldCard("release");
+    const auto& holder = held->holder;
+    {
+        auto wrapper = OpenDriver(ASE_OK);
+        EXPECT_TRUE(holder->WaitForLine("released"));
+        ASSERT_EQ(wrapper->SetSampleRate(44100), ASE_OK);
+        {
+            test::TestHost host(wrapper, true);
+            ASSERT_EQ(host.CreateBuffers(2, 512), ASE_OK);
+            ASSERT_EQ(wrapper->Start(), ASE_OK);
+            EXPECT_TRUE(host.WaitForSwitches(20));
+            // The reservation is held while playing: the holder does not take the card back.
+            EXPECT_FALSE(std::filesystem::exists(BusyFile()));
+            EXPECT_EQ(wrapper->Stop(), ASE_OK);
+        }
+        EXPECT_EQ(wrapper->Exit(), ASE_OK);
+    }
+    EXPECT_TRUE(holder->WaitForLine("holding", 2)) << "the card was not given back";
+    EXPECT_NE(card_->Log().find("hw format="), std::string::npos);
+}
+
+TEST_F(PacedCardDriverTest, ARefusalOrNoBusIsAnErrorThatNamesTheCause)
+{
+    {
+        const auto held = HoldCard("refuse");
+        OpenDriver(ASE_NotPresent);
+        EXPECT_NE(error_.find("busy: Test Sound Server holds it and refused"), std::string::npos) << error_;
+    }
+    // Without a session bus nobody can be asked.
+    std::ofstream(BusyFile()) << "held by a program that was never asked\n";
+    const test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", (dir_.Path() / "no-runtime").string());
+    OpenDriver(ASE_NotPresent);
+    EXPECT_NE(error_.find("busy"), std::string::npos) << error_;
+    EXPECT_NE(error_.find("no session bus"), std::string::npos) << error_;
 }
 
 } // namespace
