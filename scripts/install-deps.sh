@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libmpg123-dev libuchardet-dev libutf8proc-dev libudev-dev
     qt6-base-dev
     lame mpg123 sox libflac-dev flac
+    libsystemd-dev dbus-daemon mpd mpc
 )
 
 missing=()

@@ -17,7 +17,7 @@ constexpr AsioLong kMinFrames = 16;
 constexpr AsioLong kMaxFrames = 1 << 16;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
-constexpr unsigned int kRingMicros = 200000;
+constexpr unsigned int kRingMicros = 300000;
 constexpr int kBusyRetries = 100;
 constexpr auto kBusyRetryPause = std::chrono::milliseconds(20);
 constexpr unsigned int kPeriodMicros = 20000;
