@@ -95,15 +95,17 @@ Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run
     const sonavel::test::PacedCardSetup card(dir / ("sonavel-card" + std::to_string(run)), CardOptions());
     const fs::path drivers = dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
     fs::create_directories(drivers);
-    std::ofstream(drivers / "paced.ini") << card.Registration("Paced Card", fs::path(SONAVEL_PROGRAM_DIR) / "Drivers" / "alsa.so");
-    std::vector<std::string> args{std::string(SONAVEL_PROGRAM_DIR) + "/sonavel-cli", "play", "--device", "Paced Card"};
+    std::ofstream(drivers / "paced.ini")
+        << card.Registration("Paced Card", fs::path(SONAVEL_PROGRAM_DIR) / "Drivers" / "alsa.so");
+    std::vector<std::string> args{
+        std::string(SONAVEL_PROGRAM_DIR) + "/sonavel-cli", "play", "--device", "Paced Card"};
     if (dop) {
         args.insert(args.end(), {"--dsd", "dop"});
     }
     args.push_back(file.string());
     // Counted from the first time report to the stop, as for MPD: the start-up is left out.
-    sonavel::test::BackgroundProgram player(args,
-        {"XDG_CONFIG_HOME=" + (dir / "config").string(), "ALSA_CONFIG_PATH=" + card.AlsaConfigPath()});
+    sonavel::test::BackgroundProgram player(
+        args, {"XDG_CONFIG_HOME=" + (dir / "config").string(), "ALSA_CONFIG_PATH=" + card.AlsaConfigPath()});
     Measure measure;
     if (player.WaitForLine("  0:00 (playlist 0:00)")) {
         const double cpuBefore = sonavel::bench::ProcessCpuSeconds(player.Pid());
@@ -113,7 +115,8 @@ Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run
         const std::string last =
             "  0:" + std::to_string(kSeconds - 1) + " (playlist 0:" + std::to_string(kSeconds - 1) + ")";
         measure.ok = player.WaitForLine(last, 1, std::chrono::seconds(kSeconds * 3));
-        measure.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        measure.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         measure.cpuSeconds = sonavel::bench::ProcessCpuSeconds(player.Pid()) - cpuBefore;
         measure.contextSwitches = sonavel::bench::ProcessContextSwitches(player.Pid()) - switchesBefore;
         measure.ok = measure.ok && player.WaitForLine("stopped", 1, std::chrono::seconds(10));
@@ -136,7 +139,8 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
     fs::copy_file(file, home / "music" / file.filename());
     const sonavel::test::PacedCardSetup card(home / "card", CardOptions());
     const fs::path socket = home / "socket";
-    std::ofstream(home / "mpd.conf") << "music_directory \"" << (home / "music").string() << "\"\n"
+    std::ofstream(home / "mpd.conf")
+        << "music_directory \"" << (home / "music").string() << "\"\n"
         << "db_file \"" << (home / "database").string() << "\"\n"
         << "log_file \"" << (home / "log").string() << "\"\n"
         << "bind_to_address \"" << socket.string() << "\"\n"
@@ -144,8 +148,8 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
         << "audio_output {\n  type \"alsa\"\n  name \"paced\"\n  device \"" << card.PcmName() << "\"\n"
         << "  mixer_type \"none\"\n  dop \"" << (dop ? "yes" : "no") << "\"\n"
         << "  auto_resample \"no\"\n  auto_channels \"no\"\n  auto_format \"no\"\n}\n";
-    const int pid = sonavel::bench::Start({"mpd", "--no-daemon", (home / "mpd.conf").string()},
-        {"ALSA_CONFIG_PATH=" + card.AlsaConfigPath()});
+    const int pid = sonavel::bench::Start(
+        {"mpd", "--no-daemon", (home / "mpd.conf").string()}, {"ALSA_CONFIG_PATH=" + card.AlsaConfigPath()});
     Measure measure;
     for (int attempt = 0; attempt < 100 && !fs::exists(socket); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -163,7 +167,8 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
             }
             measure.ok = true;
         }
-        measure.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        measure.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         measure.cpuSeconds = sonavel::bench::ProcessCpuSeconds(pid) - cpuBefore;
         measure.contextSwitches = sonavel::bench::ProcessContextSwitches(pid) - switchesBefore;
     }
@@ -179,7 +184,8 @@ void PrintRow(const char* player, const Measure& m)
 {
     // Both play in real time, so the seconds measured are audio seconds.
     const double seconds = std::max(m.wallSeconds, 1e-3);
-    std::printf("  %-8s %7.3f CPU s in %5.1f s  %6.3f ms CPU per audio s  %6.0f context switches/s  card %s%s\n",
+    std::printf(
+        "  %-8s %7.3f CPU s in %5.1f s  %6.3f ms CPU per audio s  %6.0f context switches/s  card %s%s\n",
         player, m.cpuSeconds, m.wallSeconds, 1000.0 * m.cpuSeconds / seconds, m.contextSwitches / seconds,
         m.configuration.c_str(), m.ok ? "" : "  (FAILED)");
 }

@@ -96,8 +96,7 @@ struct FloatOf {
     }
     // Four samples at once, rounded and scaled as Write does; little-endian only, where the lanes
     // are stored as they are.
-    static void WriteFour(uint8_t* target, const uint32_t* words) noexcept
-        requires(!BigEndian)
+    static void WriteFour(uint8_t* target, const uint32_t* words) noexcept requires(!BigEndian)
     {
         IntLanes lanes;
         std::memcpy(&lanes, words, sizeof lanes);

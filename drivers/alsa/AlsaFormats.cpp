@@ -71,7 +71,8 @@ void InterleaveAll(const AlsaSampleFormat& format, std::span<const uint8_t* cons
     const uint8_t silence = format.dsd ? kDsdSilence : 0;
     const size_t stride = Width * channels.size();
     for (size_t index = 0; index < channels.size(); ++index) {
-        InterleaveChannel<Width>(channels[index], format.reversedBytes, silence, frames, out + index * Width, stride);
+        InterleaveChannel<Width>(
+            channels[index], format.reversedBytes, silence, frames, out + index * Width, stride);
     }
 }
 

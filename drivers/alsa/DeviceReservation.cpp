@@ -27,12 +27,14 @@ int GetPriority(sd_bus*, const char*, const char*, const char*, sd_bus_message* 
     return sd_bus_message_append(reply, "i", kPriority);
 }
 
-int GetApplicationName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
+int GetApplicationName(
+    sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
 {
     return sd_bus_message_append(reply, "s", kApplicationName);
 }
 
-int GetDeviceName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* data, sd_bus_error*)
+int GetDeviceName(
+    sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* data, sd_bus_error*)
 {
     return sd_bus_message_append(reply, "s", static_cast<const std::string*>(data)->c_str());
 }
@@ -52,7 +54,8 @@ std::string HolderName(sd_bus* bus, const std::string& name, const std::string& 
     sd_bus_error error = SD_BUS_ERROR_NULL;
     char* text = nullptr;
     std::string holder = "another program";
-    if (sd_bus_get_property_string(bus, name.c_str(), path.c_str(), kInterface, "ApplicationName", &error, &text) >= 0 &&
+    if (sd_bus_get_property_string(
+            bus, name.c_str(), path.c_str(), kInterface, "ApplicationName", &error, &text) >= 0 &&
         text != nullptr && *text != '\0') {
         holder = text;
     }
@@ -68,7 +71,8 @@ bool AskToRelease(sd_bus* bus, const std::string& name, const std::string& path)
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     int released = 0;
-    if (sd_bus_message_new_method_call(bus, &call, name.c_str(), path.c_str(), kInterface, "RequestRelease") >= 0 &&
+    if (sd_bus_message_new_method_call(
+            bus, &call, name.c_str(), path.c_str(), kInterface, "RequestRelease") >= 0 &&
         sd_bus_message_append(call, "i", kPriority) >= 0 &&
         sd_bus_call(bus, call, kReleaseTimeoutMicros, &error, &reply) >= 0) {
         if (sd_bus_message_read(reply, "b", &released) < 0) {
@@ -83,7 +87,8 @@ bool AskToRelease(sd_bus* bus, const std::string& name, const std::string& path)
 
 } // namespace
 
-std::unique_ptr<DeviceReservation> DeviceReservation::Acquire(int card, const std::string& deviceName, std::string* error)
+std::unique_ptr<DeviceReservation> DeviceReservation::Acquire(
+    int card, const std::string& deviceName, std::string* error)
 {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) {
@@ -99,15 +104,17 @@ std::unique_ptr<DeviceReservation> DeviceReservation::Acquire(int card, const st
 }
 
 DeviceReservation::DeviceReservation(sd_bus* bus, int card, std::string deviceName)
-    : bus_(bus), name_(std::string(kInterface) + ".Audio" + std::to_string(card)),
-      path_("/org/freedesktop/ReserveDevice1/Audio" + std::to_string(card)), deviceName_(std::move(deviceName))
+    : bus_(bus),
+      name_(std::string(kInterface) + ".Audio" + std::to_string(card)),
+      path_("/org/freedesktop/ReserveDevice1/Audio" + std::to_string(card)),
+      deviceName_(std::move(deviceName))
 {
 }
 
 bool DeviceReservation::Take(std::string* error)
 {
-    if (sd_bus_add_object_vtable(bus_, &slot_, path_.c_str(), kInterface, kVtable,
-            const_cast<std::string*>(&deviceName_)) < 0) {
+    if (sd_bus_add_object_vtable(
+            bus_, &slot_, path_.c_str(), kInterface, kVtable, const_cast<std::string*>(&deviceName_)) < 0) {
         *error = "the card is busy, and its reservation cannot be asked for";
         return false;
     }
@@ -148,8 +155,7 @@ void DeviceReservation::Serve()
 {
     while (!stop_) {
         int processed = 0;
-        while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
-        }
+        while ((processed = sd_bus_process(bus_, nullptr)) > 0) { }
         if (processed < 0) {
             return;
         }

@@ -18,7 +18,8 @@ class DeviceReservation {
 public:
     // Asks the current holder of card `card` to release it and takes the reservation; null with the
     // reason (who holds it, when known) in `error` when that is not possible.
-    static std::unique_ptr<DeviceReservation> Acquire(int card, const std::string& deviceName, std::string* error);
+    static std::unique_ptr<DeviceReservation> Acquire(
+        int card, const std::string& deviceName, std::string* error);
 
     DeviceReservation(const DeviceReservation&) = delete;
     DeviceReservation& operator=(const DeviceReservation&) = delete;

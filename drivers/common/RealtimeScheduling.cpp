@@ -31,7 +31,8 @@ Value ReadProperty(sd_bus* bus, const char* name, char type)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     Value value{};
-    if (sd_bus_get_property_trivial(bus, kRealtimeKit, kRealtimeKitPath, kRealtimeKit, name, &error, type, &value) < 0) {
+    if (sd_bus_get_property_trivial(
+            bus, kRealtimeKit, kRealtimeKitPath, kRealtimeKit, name, &error, type, &value) < 0) {
         value = {};
     }
     sd_bus_error_free(&error);
@@ -51,7 +52,8 @@ bool AskRealtimeKit(int priority)
         return false;
     }
     rlimit limit{};
-    if (getrlimit(RLIMIT_RTTIME, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kRealtimeCpuLimitMicros)) {
+    if (getrlimit(RLIMIT_RTTIME, &limit) == 0 &&
+        (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kRealtimeCpuLimitMicros)) {
         rlim_t cpu = kRealtimeCpuLimitMicros;
         if (maxCpuMicros > 0) {
             cpu = std::min(cpu, static_cast<rlim_t>(maxCpuMicros));
@@ -60,8 +62,8 @@ bool AskRealtimeKit(int priority)
         setrlimit(RLIMIT_RTTIME, &limit);
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int result = sd_bus_call_method(bus.get(), kRealtimeKit, kRealtimeKitPath, kRealtimeKit, "MakeThreadRealtime",
-        &error, nullptr, "tu", static_cast<uint64_t>(gettid()),
+    const int result = sd_bus_call_method(bus.get(), kRealtimeKit, kRealtimeKitPath, kRealtimeKit,
+        "MakeThreadRealtime", &error, nullptr, "tu", static_cast<uint64_t>(gettid()),
         static_cast<uint32_t>(std::min(priority, maxPriority)));
     sd_bus_error_free(&error);
     return result >= 0;

@@ -37,7 +37,8 @@ protected:
     void UseCard(const test::PacedCardOptions& options, const std::string& arguments = {})
     {
         // A folder per card: ALSA rereads a configuration only when its files change.
-        card_ = std::make_unique<test::PacedCardSetup>(dir_.Path() / ("card" + std::to_string(++cards_)), options);
+        card_ = std::make_unique<test::PacedCardSetup>(
+            dir_.Path() / ("card" + std::to_string(++cards_)), options);
         // The old variables go first: ending their scope unsets them.
         alsaConfig_.reset();
         pcm_.reset();
@@ -45,7 +46,8 @@ protected:
         pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", card_->PcmName() + arguments);
     }
 
-    std::shared_ptr<CAsioWrapperImpl> Open(const test::PacedCardOptions& options, ASIOError expectedInit = ASE_OK)
+    std::shared_ptr<CAsioWrapperImpl> Open(
+        const test::PacedCardOptions& options, ASIOError expectedInit = ASE_OK)
     {
         UseCard(options);
         return OpenDriver(expectedInit);

@@ -61,7 +61,8 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
 }
 
 // Little-endian samples of `bits` as the card takes them in words of `cardBytes`: left-justified.
-std::vector<uint8_t> AsCardSamples(const std::vector<uint8_t>& samples, unsigned int bits, unsigned int cardBytes)
+std::vector<uint8_t> AsCardSamples(
+    const std::vector<uint8_t>& samples, unsigned int bits, unsigned int cardBytes)
 {
     const unsigned int sampleBytes = bits / 8;
     std::vector<uint8_t> out;
@@ -95,7 +96,8 @@ protected:
     {
         const auto frames = static_cast<size_t>(rate * seconds);
         auto samples = Pattern(frames * 2 * (bits / 8), static_cast<uint8_t>(files_.size() * 40));
-        files_.push_back(dir_.Write(name, test::WaveBuilder().Format(1, 2, rate, bits).Data(samples).Build()).string());
+        files_.push_back(
+            dir_.Write(name, test::WaveBuilder().Format(1, 2, rate, bits).Data(samples).Build()).string());
         return samples;
     }
 
@@ -104,7 +106,8 @@ protected:
     {
         const auto bytes = static_cast<size_t>(rate / 8 * seconds) * 2;
         auto sound = Pattern(bytes, static_cast<uint8_t>(files_.size() * 40));
-        files_.push_back(dir_.Write(name, test::DffBuilder().Properties(rate, 2).Sound(sound).Build()).string());
+        files_.push_back(
+            dir_.Write(name, test::DffBuilder().Properties(rate, 2).Sound(sound).Build()).string());
         return sound;
     }
 
@@ -119,10 +122,12 @@ protected:
     test::ProgramResult Play(const test::PacedCardOptions& options, std::vector<std::string> extra = {},
         const std::string& device = {})
     {
-        card_ = std::make_unique<test::PacedCardSetup>(dir_.Path() / ("card" + std::to_string(++cards_)), options);
+        card_ = std::make_unique<test::PacedCardSetup>(
+            dir_.Path() / ("card" + std::to_string(++cards_)), options);
         const auto drivers = dir_.Path() / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
         std::filesystem::create_directories(drivers);
-        std::string registration = card_->Registration("Paced Card", test::ProgramDir() / "Drivers" / "alsa.so");
+        std::string registration =
+            card_->Registration("Paced Card", test::ProgramDir() / "Drivers" / "alsa.so");
         if (!device.empty()) {
             registration.replace(registration.find("device=") + 7, std::string::npos, device + "\n");
         }
@@ -131,7 +136,8 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         args.insert(args.end(), files_.begin(), files_.end());
         return test::RunProgram("sonavel-cli", args,
-            {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "ALSA_CONFIG_PATH=" + card_->AlsaConfigPath()});
+            {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(),
+                "ALSA_CONFIG_PATH=" + card_->AlsaConfigPath()});
     }
 
     // The ring's bytes at the last configuration: what a stop may still cut from a stream's end.
@@ -144,8 +150,8 @@ protected:
 
     // Expects `expected` in the recording from `from` on, whole, or cut short by no more than the
     // ring (what a stop throws away); returns where it ends in the recording.
-    size_t ExpectPlayed(const std::vector<uint8_t>& played, const std::vector<uint8_t>& expected, size_t frameBytes,
-        size_t from = 0) const
+    size_t ExpectPlayed(const std::vector<uint8_t>& played, const std::vector<uint8_t>& expected,
+        size_t frameBytes, size_t from = 0) const
     {
         const size_t probe = std::min<size_t>(expected.size(), 64);
         const auto start = std::search(played.begin() + static_cast<std::ptrdiff_t>(from), played.end(),
@@ -157,7 +163,8 @@ protected:
         const auto offset = static_cast<size_t>(start - played.begin());
         EXPECT_EQ(offset % frameBytes, 0u);
         const size_t length = std::min(expected.size(), played.size() - offset);
-        const auto end = std::mismatch(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), start);
+        const auto end =
+            std::mismatch(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), start);
         const auto same = static_cast<size_t>(end.first - expected.begin());
         EXPECT_GE(same + RingBytes(frameBytes), expected.size())
             << "the stream breaks off at byte " << same << " of " << expected.size();

@@ -40,7 +40,9 @@ constexpr unsigned int kMaxPcmRate = 768000;
 
 } // namespace
 
-PacedCard::PacedCard(PacedCardSettings settings) : settings_(std::move(settings)) { }
+PacedCard::PacedCard(PacedCardSettings settings) : settings_(std::move(settings))
+{
+}
 
 PacedCard::~PacedCard()
 {
@@ -73,7 +75,8 @@ int PacedCard::Create(const char* name, snd_pcm_stream_t stream, int mode, snd_p
     if (timerFd_ < 0) {
         return -errno;
     }
-    if (!settings_.recordPath.empty() && (record_ = std::fopen(settings_.recordPath.c_str(), "ab")) == nullptr) {
+    if (!settings_.recordPath.empty() &&
+        (record_ = std::fopen(settings_.recordPath.c_str(), "ab")) == nullptr) {
         return -errno;
     }
     if (!settings_.logPath.empty() && (log_ = std::fopen(settings_.logPath.c_str(), "a")) == nullptr) {
@@ -124,13 +127,15 @@ int PacedCard::SetConstraints()
             static_cast<unsigned int>(settings_.rates.size()), settings_.rates.data());
     }
     if (error >= 0) {
-        error = snd_pcm_ioplug_set_param_minmax(&io_, SND_PCM_IOPLUG_HW_PERIOD_BYTES, kMinPeriodBytes, kMaxPeriodBytes);
+        error = snd_pcm_ioplug_set_param_minmax(
+            &io_, SND_PCM_IOPLUG_HW_PERIOD_BYTES, kMinPeriodBytes, kMaxPeriodBytes);
     }
     if (error >= 0) {
         error = snd_pcm_ioplug_set_param_minmax(&io_, SND_PCM_IOPLUG_HW_PERIODS, 2, 1024);
     }
     if (error >= 0) {
-        error = snd_pcm_ioplug_set_param_minmax(&io_, SND_PCM_IOPLUG_HW_BUFFER_BYTES, 2 * kMinPeriodBytes, kMaxBufferBytes);
+        error = snd_pcm_ioplug_set_param_minmax(
+            &io_, SND_PCM_IOPLUG_HW_BUFFER_BYTES, 2 * kMinPeriodBytes, kMaxBufferBytes);
     }
     return error;
 }
@@ -265,18 +270,20 @@ snd_pcm_sframes_t PacedCard::OnPointer(snd_pcm_ioplug_t* io)
     return static_cast<snd_pcm_sframes_t>(card.recorded_ % card.bufferFrames_);
 }
 
-snd_pcm_sframes_t PacedCard::OnTransfer(
-    snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
+snd_pcm_sframes_t PacedCard::OnTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
+    snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
 {
     PacedCard& card = Of(io);
     if (card.CheckVanished()) {
         return -ENODEV;
     }
-    const auto* source = static_cast<const uint8_t*>(areas[0].addr) + (areas[0].first + offset * areas[0].step) / 8;
+    const auto* source =
+        static_cast<const uint8_t*>(areas[0].addr) + (areas[0].first + offset * areas[0].step) / 8;
     for (snd_pcm_uframes_t done = 0; done < size;) {
         const size_t at = (card.written_ + done) % card.bufferFrames_;
         const size_t run = std::min<size_t>(size - done, card.bufferFrames_ - at);
-        std::memcpy(card.ring_.data() + at * card.frameBytes_, source + done * card.frameBytes_, run * card.frameBytes_);
+        std::memcpy(card.ring_.data() + at * card.frameBytes_, source + done * card.frameBytes_,
+            run * card.frameBytes_);
         done += run;
     }
     card.written_ += size;
@@ -302,7 +309,8 @@ void PacedCard::RecordUpTo(uint64_t frames)
     }
 }
 
-int PacedCard::OnPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, unsigned short* revents)
+int PacedCard::OnPollRevents(
+    snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, unsigned short* revents)
 {
     PacedCard& card = Of(io);
     uint64_t expirations = 0;

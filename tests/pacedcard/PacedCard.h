@@ -37,7 +37,8 @@ private:
     static snd_pcm_sframes_t OnPointer(snd_pcm_ioplug_t* io);
     static snd_pcm_sframes_t OnTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
         snd_pcm_uframes_t offset, snd_pcm_uframes_t size);
-    static int OnPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, unsigned short* revents);
+    static int OnPollRevents(
+        snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, unsigned short* revents);
     static int OnClose(snd_pcm_ioplug_t* io);
 
     int SetConstraints();

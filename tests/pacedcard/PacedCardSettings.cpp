@@ -8,8 +8,8 @@ namespace sonavel::test {
 
 namespace {
 
-constexpr unsigned int kDefaultRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000,
-    705600, 768000, 1411200, 1536000};
+constexpr unsigned int kDefaultRates[] = {
+    44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 705600, 768000, 1411200, 1536000};
 constexpr snd_pcm_format_t kDefaultFormats[] = {SND_PCM_FORMAT_S16_LE, SND_PCM_FORMAT_S24_3LE,
     SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_DSD_U8, SND_PCM_FORMAT_DSD_U32_BE};
 
@@ -86,7 +86,9 @@ std::optional<PacedCardSettings> ReadPacedCardSettings(snd_config_t* conf, std::
         } else if (key == "record" || key == "log" || key == "busy_file") {
             ok = snd_config_get_string(node, &text) == 0;
             if (ok) {
-                (key == "record" ? settings.recordPath : key == "log" ? settings.logPath : settings.busyFile) = text;
+                (key == "record"       ? settings.recordPath
+                        : key == "log" ? settings.logPath
+                                       : settings.busyFile) = text;
             }
         } else if (key == "formats") {
             settings.formats.clear();

@@ -30,7 +30,8 @@ std::string FieldOf(const std::string& line, const std::string& name)
 } // namespace
 
 PacedCardSetup::PacedCardSetup(std::filesystem::path folder, const PacedCardOptions& options, std::string pcm)
-    : folder_(std::move(folder)), pcm_(std::move(pcm))
+    : folder_(std::move(folder)),
+      pcm_(std::move(pcm))
 {
     std::filesystem::create_directories(folder_);
     std::ostringstream config;
@@ -64,16 +65,17 @@ std::string PacedCardSetup::AlsaConfigPath() const
     return "/usr/share/alsa/alsa.conf:" + (folder_ / "asound.conf").string();
 }
 
-std::string PacedCardSetup::Registration(const std::string& description, const std::filesystem::path& alsaModule) const
+std::string PacedCardSetup::Registration(
+    const std::string& description, const std::filesystem::path& alsaModule) const
 {
-    return "[Driver]\nclsid={5A0C7E21-9D3B-4F6A-8E12-7A3CED000001}\ndescription=" +
-        description + "\nmodule=" + alsaModule.string() + "\ndevice=" + pcm_ + "\n";
+    return "[Driver]\nclsid={5A0C7E21-9D3B-4F6A-8E12-7A3CED000001}\ndescription=" + description +
+        "\nmodule=" + alsaModule.string() + "\ndevice=" + pcm_ + "\n";
 }
 
 std::vector<uint8_t> PacedCardSetup::Recording() const
 {
     return std::filesystem::exists(folder_ / "played.raw") ? ReadFileBytes(folder_ / "played.raw")
-                                                            : std::vector<uint8_t>{};
+                                                           : std::vector<uint8_t>{};
 }
 
 std::string PacedCardSetup::Log() const

@@ -24,7 +24,8 @@ struct PacedCardOptions {
 // names the card it stands for.
 class PacedCardSetup {
 public:
-    PacedCardSetup(std::filesystem::path folder, const PacedCardOptions& options, std::string pcm = "sonavel_paced");
+    PacedCardSetup(
+        std::filesystem::path folder, const PacedCardOptions& options, std::string pcm = "sonavel_paced");
 
     const std::string& PcmName() const { return pcm_; }
     // The value for ALSA_CONFIG_PATH: ALSA's own configuration, then the card's.

@@ -49,7 +49,8 @@ int GetPriority(sd_bus*, const char*, const char*, const char*, sd_bus_message* 
     return sd_bus_message_append(reply, "i", 0);
 }
 
-int GetApplicationName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
+int GetApplicationName(
+    sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
 {
     return sd_bus_message_append(reply, "s", "Test Sound Server");
 }
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
     const std::string path = std::string("/org/freedesktop/ReserveDevice1/Audio") + argv[1];
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0 ||
-        sd_bus_add_object_vtable(bus, nullptr, path.c_str(), "org.freedesktop.ReserveDevice1", kVtable, &holder) < 0 ||
+        sd_bus_add_object_vtable(
+            bus, nullptr, path.c_str(), "org.freedesktop.ReserveDevice1", kVtable, &holder) < 0 ||
         sd_bus_request_name(bus, holder.name.c_str(), SD_BUS_NAME_ALLOW_REPLACEMENT) < 0) {
         std::fprintf(stderr, "cannot take %s\n", holder.name.c_str());
         return 1;
@@ -84,8 +86,7 @@ int main(int argc, char** argv)
     // Serves until killed; when it released the card and its name is free again (not merely still
     // its own, before the new holder took it), takes both back.
     for (;;) {
-        while (sd_bus_process(bus, nullptr) > 0) {
-        }
+        while (sd_bus_process(bus, nullptr) > 0) { }
         sd_bus_creds* owner = nullptr;
         const bool free = sd_bus_get_name_creds(bus, holder.name.c_str(), 0, &owner) < 0;
         sd_bus_creds_unref(owner);

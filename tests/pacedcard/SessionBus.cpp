@@ -10,7 +10,8 @@
 
 namespace sonavel::test {
 
-BackgroundProgram::BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment)
+BackgroundProgram::BackgroundProgram(
+    const std::vector<std::string>& args, const std::vector<std::string>& environment)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -49,7 +50,8 @@ BackgroundProgram::~BackgroundProgram()
 
 bool BackgroundProgram::ReadMore(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd pfd{out_, POLLIN, 0};
     if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
         return false;
@@ -81,13 +83,13 @@ bool BackgroundProgram::WaitForLine(const std::string& line, size_t count, std::
 std::string BackgroundProgram::FirstLine(std::chrono::milliseconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (lines_.empty() && ReadMore(deadline)) {
-    }
+    while (lines_.empty() && ReadMore(deadline)) { }
     return lines_.empty() ? std::string() : lines_.front();
 }
 
 SessionBus::SessionBus()
-    : daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}), address_(daemon_.FirstLine())
+    : daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}),
+      address_(daemon_.FirstLine())
 {
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 }

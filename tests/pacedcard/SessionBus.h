@@ -15,7 +15,8 @@ public:
     ~BackgroundProgram();
 
     // Waits until the program has printed `line` `count` times in all; false after `bound`.
-    bool WaitForLine(const std::string& line, size_t count = 1, std::chrono::milliseconds bound = std::chrono::seconds(10));
+    bool WaitForLine(const std::string& line, size_t count = 1,
+        std::chrono::milliseconds bound = std::chrono::seconds(10));
     int Pid() const { return pid_; }
     // The first line it printed, waiting for it up to `bound`.
     std::string FirstLine(std::chrono::milliseconds bound = std::chrono::seconds(10));
