@@ -20,6 +20,12 @@
 namespace sonavel {
 namespace {
 
+#ifdef SONAVEL_SANITIZED_BUILD
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 // Two processes that keep both cores busy for the scope's lifetime.
 class BusyCores {
 public:
@@ -299,6 +305,11 @@ TEST_F(AlsaPlaybackTest, NoUnderrunsAtHighRatesEvenWithBothCoresBusy)
     const rlimit noRealtime{0, 0};
     setrlimit(RLIMIT_RTPRIO, &noRealtime);
     for (const bool busy : {false, true}) {
+        if (busy && kSanitizedBuild) {
+            // A sanitized build runs several times slower than the program users get: its timing
+            // with both cores taken says nothing about theirs.
+            continue;
+        }
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (busy ? ", cores busy" : ", quiet"));
             files_.clear();
