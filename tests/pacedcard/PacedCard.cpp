@@ -337,17 +337,17 @@ int PacedCard::OnClose(snd_pcm_ioplug_t* io)
 
 void PacedCard::ArmTimer(Wake wake)
 {
-    itimerspec spec{};
+    itimerspec timing{};
     if (wake == Wake::Now) {
-        spec.it_value.tv_nsec = 1;
+        timing.it_value.tv_nsec = 1;
     } else if (wake == Wake::EveryPeriod) {
         const double period = static_cast<double>(io_.period_size) / (io_.rate * settings_.speed);
         const auto nanoseconds = static_cast<long long>(period * 1e9);
-        spec.it_interval.tv_sec = nanoseconds / 1000000000;
-        spec.it_interval.tv_nsec = nanoseconds % 1000000000;
-        spec.it_value = spec.it_interval;
+        timing.it_interval.tv_sec = nanoseconds / 1000000000;
+        timing.it_interval.tv_nsec = nanoseconds % 1000000000;
+        timing.it_value = timing.it_interval;
     }
-    timerfd_settime(timerFd_, 0, &spec, nullptr);
+    timerfd_settime(timerFd_, 0, &timing, nullptr);
 }
 
 void PacedCard::Log(const char* format, ...)
