@@ -2,6 +2,7 @@
 
 #include "engine/AsioSampleType.h"
 
+#include <bit>
 #include <cstring>
 
 namespace sonavel {
@@ -64,10 +65,31 @@ void InterleaveChannel(const uint8_t* channel, bool reversed, uint8_t silence, s
     }
 }
 
+// The common stereo case in one pass: each frame is one store of both samples side by side.
+template <typename Sample, typename Frame>
+void InterleavePair(const uint8_t* left, const uint8_t* right, size_t frames, uint8_t* out) noexcept
+{
+    static_assert(sizeof(Frame) == 2 * sizeof(Sample));
+    for (size_t frame = 0; frame < frames; ++frame) {
+        Sample first;
+        Sample second;
+        std::memcpy(&first, left + frame * sizeof(Sample), sizeof(Sample));
+        std::memcpy(&second, right + frame * sizeof(Sample), sizeof(Sample));
+        const Frame both = static_cast<Frame>(first) | static_cast<Frame>(second) << (8 * sizeof(Sample));
+        std::memcpy(out + frame * sizeof(Frame), &both, sizeof(Frame));
+    }
+}
+
 template <size_t Width>
 void InterleaveAll(const AlsaSampleFormat& format, std::span<const uint8_t* const> channels, size_t frames,
     uint8_t* out) noexcept
 {
+    if constexpr (Width == 4 && std::endian::native == std::endian::little) {
+        if (channels.size() == 2 && channels[0] != nullptr && channels[1] != nullptr && !format.reversedBytes) {
+            InterleavePair<uint32_t, uint64_t>(channels[0], channels[1], frames, out);
+            return;
+        }
+    }
     const uint8_t silence = format.dsd ? kDsdSilence : 0;
     const size_t stride = Width * channels.size();
     for (size_t index = 0; index < channels.size(); ++index) {
