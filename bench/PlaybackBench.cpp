@@ -4,8 +4,8 @@
 //  - peak resident memory in streaming mode at 384 kHz/32-bit stereo;
 //  - underruns at speed 20.
 // The test files are made in a temporary folder with sox.
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include "bench/ChildProcess.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,55 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ChildCost {
-    int status = -1;
-    double cpuSeconds = 0;
-    double peakMegabytes = 0;
-    std::string out;
-};
-
-double Seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-// Runs a program with its standard output captured and returns what the kernel counted for it.
-ChildCost Run(const std::vector<std::string>& args)
-{
-    ChildCost cost;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        return cost;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        cost.out.append(buffer, static_cast<size_t>(got));
-    }
-    close(pipeFds[0]);
-    rusage usage{};
-    int status = 0;
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-        cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        cost.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-        cost.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    }
-    return cost;
-}
+using sonavel::bench::ChildCost;
+using sonavel::bench::Run;
 
 std::string LastLine(const std::string& text)
 {

@@ -79,7 +79,12 @@ struct Int32 {
     }
 };
 
-template <bool BigEndian, typename T, typename Bits>
+using IntLanes = int32_t __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(16)));
+using DoubleLanes = double __attribute__((vector_size(32)));
+
+// Floating-point samples of type T, stored as the integer Bits; Lanes holds four of them.
+template <bool BigEndian, typename T, typename Bits, typename Lanes>
 struct FloatOf {
     static constexpr uint32_t kBits = 8 * sizeof(T);
     static constexpr uint32_t kBytes = sizeof(T);
@@ -89,12 +94,21 @@ struct FloatOf {
         const T value = static_cast<T>(static_cast<int32_t>(word)) * static_cast<T>(kWordScale);
         StoreOrdered(target, std::bit_cast<Bits>(value), BigEndian);
     }
+    // Four samples at once, rounded and scaled as Write does; little-endian only, where the lanes
+    // are stored as they are.
+    static void WriteFour(uint8_t* target, const uint32_t* words) noexcept requires(!BigEndian)
+    {
+        IntLanes lanes;
+        std::memcpy(&lanes, words, sizeof lanes);
+        const Lanes values = __builtin_convertvector(lanes, Lanes) * static_cast<T>(kWordScale);
+        std::memcpy(target, &values, sizeof values);
+    }
 };
 
 template <bool BigEndian>
-using Float32 = FloatOf<BigEndian, float, uint32_t>;
+using Float32 = FloatOf<BigEndian, float, uint32_t, FloatLanes>;
 template <bool BigEndian>
-using Float64 = FloatOf<BigEndian, double, uint64_t>;
+using Float64 = FloatOf<BigEndian, double, uint64_t, DoubleLanes>;
 
 constexpr uint8_t ReverseBits(uint8_t value)
 {
@@ -167,7 +181,11 @@ template <typename Encoder>
 size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
 {
     size_t index = 0;
-    if constexpr (requires { Encoder::WriteFourOverlapping(target, words.data()); }) {
+    if constexpr (requires { Encoder::WriteFour(target, words.data()); }) {
+        for (; index + 4 <= words.size(); index += 4) {
+            Encoder::WriteFour(target + index * Encoder::kBytes, words.data() + index);
+        }
+    } else if constexpr (requires { Encoder::WriteFourOverlapping(target, words.data()); }) {
         // Each group's store reaches into the next sample, so one sample at least must follow.
         for (; index + 4 < words.size(); index += 4) {
             Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, words.data() + index);

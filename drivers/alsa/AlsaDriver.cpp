@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace sonavel {
 
@@ -11,11 +12,15 @@ namespace {
 
 // The host drives at most eight channels.
 constexpr unsigned int kMaxChannels = 8;
-constexpr AsioLong kPreferredFrames = 1024;
+constexpr double kSwitchesPerSecond = 50;
 constexpr AsioLong kMinFrames = 16;
 constexpr AsioLong kMaxFrames = 1 << 16;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
+constexpr unsigned int kRingMicros = 300000;
+constexpr int kBusyRetries = 100;
+constexpr auto kBusyRetryPause = std::chrono::milliseconds(20);
+constexpr unsigned int kPeriodMicros = 20000;
 
 struct HwParamsDeleter {
     void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }
@@ -41,6 +46,25 @@ HwParams BitPerfectSpace(snd_pcm_t* pcm)
     return params;
 }
 
+// The card a device name refers to ("hw:1", "hw:CARD=DAC,DEV=0", "plughw:0,0" and PCMs of the same
+// argument form), as ALSA numbers it.
+std::optional<int> CardOfDevice(const std::string& device)
+{
+    const auto colon = device.find(':');
+    if (colon == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string card = device.substr(colon + 1, device.find(',', colon) - colon - 1);
+    if (card.rfind("CARD=", 0) == 0) {
+        card.erase(0, 5);
+    }
+    if (!card.empty() && card.find_first_not_of("0123456789") == std::string::npos && card.size() < 4) {
+        return std::stoi(card);
+    }
+    const int index = snd_card_get_index(card.c_str());
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
 bool IsWholeRate(double rate)
 {
     return rate > 0 && rate < 4.0e9 && std::floor(rate) == rate;
@@ -56,6 +80,33 @@ AlsaDriver::~AlsaDriver()
     if (pcm_ != nullptr) {
         snd_pcm_close(pcm_);
     }
+    // Only now that the card is closed may its previous holder take it back.
+    reservation_.reset();
+}
+
+int AlsaDriver::OpenReserved()
+{
+    const auto card = CardOfDevice(device_);
+    if (!card) {
+        errorMessage_ = device_ + " is busy: another program is playing through it";
+        return -EBUSY;
+    }
+    std::string why;
+    reservation_ = DeviceReservation::Acquire(*card, device_, &why);
+    if (!reservation_) {
+        errorMessage_ = device_ + ": " + why;
+        return -EBUSY;
+    }
+    // The holder closes the card once it has answered; give it a moment to do so.
+    int error = -EBUSY;
+    for (int attempt = 0; attempt < kBusyRetries && error == -EBUSY; ++attempt) {
+        std::this_thread::sleep_for(kBusyRetryPause);
+        error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    }
+    if (error < 0) {
+        errorMessage_ = device_ + " is busy: its holder released the reservation but not the card";
+    }
+    return error;
 }
 
 ASIOBool AlsaDriver::init(void*)
@@ -63,9 +114,15 @@ ASIOBool AlsaDriver::init(void*)
     if (pcm_ != nullptr) {
         return ASIOTrue;
     }
-    if (const int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
-        pcm_ = nullptr;
+    int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    if (error == -EBUSY) {
+        error = OpenReserved();
+    } else if (error < 0) {
         errorMessage_ = "cannot open " + device_ + ": " + snd_strerror(error);
+    }
+    if (error < 0) {
+        pcm_ = nullptr;
+        reservation_.reset();
         return ASIOFalse;
     }
     const HwParams space = BitPerfectSpace(pcm_);
@@ -128,7 +185,7 @@ ASIOError AlsaDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLaten
         return ASE_NotPresent;
     }
     *inputLatency = 0;
-    *outputLatency = static_cast<AsioLong>(halfFrames_ * 2) *
+    *outputLatency = static_cast<AsioLong>(ringFrames_ + halfFrames_) *
         (CurrentFormat() ? CurrentFormat()->AsioSamplesPerFrame() : 1);
     return ASE_OK;
 }
@@ -142,7 +199,10 @@ ASIOError AlsaDriver::getBufferSize(
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
     *minSize = kMinFrames * factor;
     *maxSize = kMaxFrames * factor;
-    *preferredSize = kPreferredFrames * factor;
+    // Halves of about one period: the deep ring rides out the scheduling, and each switch's fixed
+    // cost is paid fifty times a second whatever the rate.
+    const auto periodSamples = static_cast<AsioLong>(sampleRate_.load() / kSwitchesPerSecond);
+    *preferredSize = std::clamp(periodSamples / factor * factor, kMinFrames * factor, kMaxFrames * factor);
     *granularity = factor;
     return ASE_OK;
 }
@@ -236,6 +296,16 @@ ASIOError AlsaDriver::future(AsioLong selector, void* opt)
     }
 }
 
+unsigned int AlsaDriver::BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const
+{
+    for (unsigned int count = std::max(wanted, minChannels_); count <= maxChannels_; ++count) {
+        if (snd_pcm_hw_params_test_channels(pcm_, params, count) == 0) {
+            return count;
+        }
+    }
+    return 0;
+}
+
 ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
 {
     const AlsaSampleFormat* format = CurrentFormat();
@@ -244,33 +314,42 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
     }
     const double frameRate = sampleRate_ / format->AsioSamplesPerFrame();
     const HwParams params = BitPerfectSpace(pcm_);
-    cardChannels_ = std::max(static_cast<unsigned int>(numChannels), minChannels_);
     halfFrames_ = static_cast<size_t>(bufferSize) / format->AsioSamplesPerFrame();
-    snd_pcm_uframes_t period = halfFrames_;
-    snd_pcm_uframes_t buffer = halfFrames_ * 2;
+    const std::string wanted = std::string(snd_pcm_format_name(format->format)) + " at " +
+        std::to_string(static_cast<long long>(frameRate)) + " Hz";
     if (!params || !IsWholeRate(frameRate) ||
         snd_pcm_hw_params_set_format(pcm_, params.get(), format->format) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm_, params.get(), cardChannels_) < 0 ||
         snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(frameRate), 0) < 0) {
-        errorMessage_ = "the card refuses this format, channel count or rate";
+        errorMessage_ = device_ + " does not play " + wanted;
         return ASE_NoClock;
     }
-    snd_pcm_hw_params_set_period_size_near(pcm_, params.get(), &period, nullptr);
-    snd_pcm_hw_params_set_buffer_size_near(pcm_, params.get(), &buffer);
+    cardChannels_ = BestChannelCount(params.get(), static_cast<unsigned int>(numChannels));
+    if (cardChannels_ == 0 || snd_pcm_hw_params_set_channels(pcm_, params.get(), cardChannels_) < 0) {
+        errorMessage_ = device_ + " has no channel layout for " + std::to_string(numChannels) + " channels";
+        return ASE_NoClock;
+    }
+    // The ring ALSA keeps ahead of the card, whatever the host's halves are: deep enough to ride out
+    // a busy machine, in periods short enough that the writer is woken often.
+    unsigned int ringMicros = kRingMicros;
+    unsigned int periodMicros = kPeriodMicros;
+    snd_pcm_hw_params_set_buffer_time_near(pcm_, params.get(), &ringMicros, nullptr);
+    snd_pcm_hw_params_set_period_time_near(pcm_, params.get(), &periodMicros, nullptr);
     if (const int error = snd_pcm_hw_params(pcm_, params.get()); error < 0) {
-        errorMessage_ = std::string("cannot configure the card: ") + snd_strerror(error);
+        errorMessage_ = device_ + " cannot be set to " + wanted + ": " + snd_strerror(error);
         return ASE_HWMalfunction;
     }
+    snd_pcm_uframes_t ring = 0;
+    snd_pcm_uframes_t period = 0;
+    snd_pcm_hw_params_get_buffer_size(params.get(), &ring);
+    snd_pcm_hw_params_get_period_size(params.get(), &period, nullptr);
+    ringFrames_ = ring;
     snd_pcm_sw_params_t* rawSw = nullptr;
     if (snd_pcm_sw_params_malloc(&rawSw) == 0) {
         const std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> sw(rawSw);
-        snd_pcm_uframes_t ringSize = 0;
-        snd_pcm_hw_params_get_buffer_size(params.get(), &ringSize);
-        // Start once both halves are queued, so the first switch does not run dry.
+        // The card starts once the ring is full, and the writer sleeps until a period is free.
         if (snd_pcm_sw_params_current(pcm_, rawSw) == 0) {
-            snd_pcm_sw_params_set_start_threshold(
-                pcm_, rawSw, std::min<snd_pcm_uframes_t>(ringSize, halfFrames_ * 2));
-            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, halfFrames_);
+            snd_pcm_sw_params_set_start_threshold(pcm_, rawSw, ring);
+            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, std::max<snd_pcm_uframes_t>(period, 1));
             snd_pcm_sw_params(pcm_, rawSw);
         }
     }
@@ -288,11 +367,14 @@ void AlsaDriver::ReleaseStream()
     cardHalves_.clear();
     interleaved_.clear();
     halfFrames_ = 0;
+    ringFrames_ = 0;
 }
 
 ASIOError AlsaDriver::StartStream()
 {
     gone_ = false;
+    handedFrames_ = 0;
+    playedSamples_ = 0;
     if (const int error = snd_pcm_prepare(pcm_); error < 0) {
         errorMessage_ = std::string("cannot start the card: ") + snd_strerror(error);
         return error == -ENODEV ? ASE_NotPresent : ASE_HWMalfunction;
@@ -340,8 +422,30 @@ bool AlsaDriver::WriteFrames(const uint8_t* data, size_t frames)
         }
         data += static_cast<size_t>(written) * frameBytes;
         frames -= static_cast<size_t>(written);
+        handedFrames_ += static_cast<uint64_t>(written);
+        UpdatePlayedPosition();
     }
     return true;
+}
+
+void AlsaDriver::UpdatePlayedPosition()
+{
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_, &delay) < 0) {
+        return;
+    }
+    const uint64_t queued = static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0));
+    const uint64_t played = handedFrames_ > queued ? handedFrames_ - queued : 0;
+    playedSamples_ = static_cast<ASIOSamples>(played * streamFormat_.AsioSamplesPerFrame());
+}
+
+ASIOError AlsaDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
+{
+    if (const ASIOError result = DoubleBufferDriver::getSamplePosition(sPos, tStamp); result != ASE_OK) {
+        return result;
+    }
+    *sPos = playedSamples_;
+    return ASE_OK;
 }
 
 } // namespace sonavel

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "drivers/alsa/AlsaFormats.h"
+#include "drivers/alsa/DeviceReservation.h"
 #include "drivers/common/DoubleBufferDriver.h"
 
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +16,8 @@ namespace sonavel {
 
 // An ALSA card as an output driver: the hw device opened alone and without conversion, the card's
 // own sample formats shown as ASIO sample types, native DSD through ALSA's DSD formats. Pacing
-// comes from the card: the callback thread blocks in the write of each half.
+// comes from the card: the callback thread keeps ALSA's ring (much deeper than the host's halves)
+// full, blocking in the write until a period is free.
 class AlsaDriver final : public DoubleBufferDriver {
 public:
     explicit AlsaDriver(std::string device);
@@ -34,6 +37,8 @@ public:
     ASIOError getChannelInfo(ASIOChannelInfo* info) override;
     ASIOError controlPanel() override;
     ASIOError future(AsioLong selector, void* opt) override;
+    // The position the card has played: the frames handed to ALSA less those still queued.
+    ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp) override;
 
 private:
     AsioLong OutputChannelCount() const override;
@@ -46,12 +51,18 @@ private:
     bool AwaitPeriod() override;
     bool Deliver(int half) override;
 
+    // The card is busy: asks its holder for it through the device reservation and opens it.
+    int OpenReserved();
     const AlsaSampleFormat* CurrentFormat() const;
     // Whether the card takes this format at this many ALSA frames per second.
     bool TakesRate(const AlsaSampleFormat& format, double frameRate) const;
     bool WriteFrames(const uint8_t* data, size_t frames);
+    void UpdatePlayedPosition();
+    // The fewest channels the card opens with that hold `wanted`; 0 when none does.
+    unsigned int BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const;
 
     std::string device_;
+    std::unique_ptr<DeviceReservation> reservation_;
     snd_pcm_t* pcm_ = nullptr;
     std::string errorMessage_;
     std::optional<AlsaSampleFormat> pcmFormat_;
@@ -66,6 +77,11 @@ private:
     AlsaSampleFormat streamFormat_{};
     unsigned int cardChannels_ = 0;
     size_t halfFrames_ = 0;
+    size_t ringFrames_ = 0;
+    // Callback thread only.
+    uint64_t handedFrames_ = 0;
+    // Written by the callback thread, read by the host.
+    std::atomic<ASIOSamples> playedSamples_{0};
     std::vector<const uint8_t*> cardHalves_;
     std::vector<uint8_t> interleaved_;
     std::atomic<bool> gone_{false};

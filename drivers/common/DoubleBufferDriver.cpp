@@ -1,11 +1,10 @@
 #include "drivers/common/DoubleBufferDriver.h"
 
+#include "drivers/common/RealtimeScheduling.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace sonavel {
 
@@ -16,14 +15,6 @@ ASIOTimeStamp NowNanoseconds()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Realtime scheduling needs a permission the process may lack; without it the thread stays normal.
-void TryRealtimePriority()
-{
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 // The driver whose callbacks run on this thread; the callback thread must not touch its own
@@ -201,11 +192,7 @@ void DoubleBufferDriver::SwitchTo(int half)
     if (useTimeInfo_) {
         ASIOSampleRate rate = 0;
         getSampleRate(&rate);
-        {
-            std::lock_guard lock(positionMutex_);
-            timeInfo_.timeInfo.samplePosition = samplePosition_;
-            timeInfo_.timeInfo.systemTime = timeStamp_;
-        }
+        getSamplePosition(&timeInfo_.timeInfo.samplePosition, &timeInfo_.timeInfo.systemTime);
         timeInfo_.timeInfo.sampleRate = rate;
         timeInfo_.timeInfo.speed = 1.0;
         timeInfo_.timeInfo.flags = kSystemTimeValid | kSamplePositionValid | kSampleRateValid;
@@ -222,33 +209,39 @@ void DoubleBufferDriver::Run()
 {
     callbackThreadOf = this;
     if (realtimeThread_) {
-        TryRealtimePriority();
+        RaiseToRealtime();
     }
     int half = 0;
-    std::optional<int> pending;
-    while (!stopRequested_) {
+    // The half the host filled but that was not handed over yet, -1 for none.
+    int pending = -1;
+    bool deviceLost = false;
+    while (!stopRequested_ && !deviceLost) {
         if (!AwaitPeriod()) {
             break;
         }
-        if (pending) {
-            const int filled = *pending;
-            pending.reset();
+        if (pending >= 0) {
+            const int filled = pending;
+            pending = -1;
             if (!Deliver(filled)) {
+                deviceLost = true;
                 break;
             }
         }
         SwitchTo(half);
         if (outputReadyCalled_) {
-            if (!Deliver(half)) {
-                break;
-            }
+            deviceLost = !Deliver(half);
         } else {
             pending = half;
         }
         half = 1 - half;
     }
-    if (pending) {
-        DeliverAtStop(*pending);
+    if (deviceLost) {
+        // The host hears of it on this thread and gets no further switches.
+        if (!stopRequested_ && callbacks_.asioMessage != nullptr) {
+            callbacks_.asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+        }
+    } else if (pending >= 0) {
+        DeliverAtStop(pending);
     }
     running_ = false;
 }

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -62,7 +61,8 @@ protected:
     virtual void StopStream() = 0;
     // Callback thread: block until the device wants the next half; false ends the callbacks.
     virtual bool AwaitPeriod() = 0;
-    // Callback thread: the half is final; false (the device went away) ends the callbacks.
+    // Callback thread: the half is final; false (the device went away or failed) ends the callbacks
+    // and sends the host a reset request.
     virtual bool Deliver(int half) = 0;
     // Callback thread, at a stop: a half the host filled but that was not handed over yet.
     virtual void DeliverAtStop(int /*half*/) { }

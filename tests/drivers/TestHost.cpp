@@ -82,6 +82,14 @@ void TestHost::SampleRateDidChange(ASIOSampleRate) { }
 
 AsioLong TestHost::AsioMessage(AsioLong selector, AsioLong value, void*, double*)
 {
+    if (selector == kAsioResetRequest) {
+        if (TestHost* host = current) {
+            std::lock_guard lock(host->mutex_);
+            host->resetRequests_.push_back(host->fills_.size());
+            host->switched_.notify_all();
+        }
+        return 1;
+    }
     return selector == kAsioSelectorSupported && value == kAsioSupportsTimeInfo
         ? 1
         : selector == kAsioSupportsTimeInfo;
@@ -98,6 +106,18 @@ bool TestHost::WaitForSwitches(int count)
     std::unique_lock lock(mutex_);
     return switched_.wait_for(
         lock, std::chrono::seconds(10), [&] { return fills_.size() >= static_cast<size_t>(count); });
+}
+
+bool TestHost::WaitForResetRequest()
+{
+    std::unique_lock lock(mutex_);
+    return switched_.wait_for(lock, std::chrono::seconds(10), [&] { return !resetRequests_.empty(); });
+}
+
+std::vector<size_t> TestHost::ResetRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return resetRequests_;
 }
 
 int TestHost::Switches() const

@@ -25,6 +25,10 @@ public:
     ASIOError CreateBuffers(int32_t channels, AsioLong bufferSize);
     // Waits (up to a few seconds) until the driver switched `count` times since the start.
     bool WaitForSwitches(int count);
+    // Waits (up to a few seconds) until the driver asked for a reset.
+    bool WaitForResetRequest();
+    // The number of switches before each reset request.
+    std::vector<size_t> ResetRequests() const;
     int Switches() const;
     // What was given, per switch, per channel.
     std::vector<std::vector<std::vector<uint8_t>>> Fills() const;
@@ -49,6 +53,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable switched_;
     std::vector<std::vector<std::vector<uint8_t>>> fills_;
+    std::vector<size_t> resetRequests_;
 };
 
 // Sets an environment variable for the scope's lifetime.

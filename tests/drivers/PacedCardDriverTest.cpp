@@ -1,0 +1,216 @@
+#include "output/AsioDriverRegistry.h"
+#include "output/AsioWrapperImpl.h"
+#include "tests/drivers/TestHost.h"
+#include "tests/output/OutputTestTree.h"
+#include "tests/pacedcard/PacedCardSetup.h"
+#include "tests/pacedcard/SessionBus.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace sonavel {
+namespace {
+
+// The card held by a test holder on a private session bus, standing in for a sound server.
+struct HeldCard {
+    test::SessionBus bus;
+    std::unique_ptr<test::BackgroundProgram> holder;
+};
+
+// The ALSA driver against the paced test card, which keeps real time like a USB DAC.
+class PacedCardDriverTest : public ::testing::Test {
+protected:
+    PacedCardDriverTest()
+    {
+        tree_.AddAlsaCard(0, "Test Card", true);
+        std::filesystem::copy_file(
+            SONAVEL_ALSA_MODULE, tree_.Locations().programFolder / "Drivers" / kAlsaDriverModuleName);
+    }
+
+    // The card the driver opens next, named with `arguments` (":CARD=0") as a hw device would be.
+    void UseCard(const test::PacedCardOptions& options, const std::string& arguments = {})
+    {
+        // A folder per card: ALSA rereads a configuration only when its files change.
+        card_ = std::make_unique<test::PacedCardSetup>(
+            dir_.Path() / ("card" + std::to_string(++cards_)), options);
+        // The old variables go first: ending their scope unsets them.
+        alsaConfig_.reset();
+        pcm_.reset();
+        alsaConfig_ = std::make_unique<test::ScopedEnv>("ALSA_CONFIG_PATH", card_->AlsaConfigPath());
+        pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", card_->PcmName() + arguments);
+    }
+
+    std::shared_ptr<CAsioWrapperImpl> Open(
+        const test::PacedCardOptions& options, ASIOError expectedInit = ASE_OK)
+    {
+        UseCard(options);
+        return OpenDriver(expectedInit);
+    }
+
+    std::shared_ptr<CAsioWrapperImpl> OpenDriver(ASIOError expectedInit)
+    {
+        auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
+        EXPECT_TRUE(wrapper->LoadDriver(u"Test Card"));
+        ASIODriverInfo info{};
+        EXPECT_EQ(wrapper->Init(&info), expectedInit) << info.errorMessage;
+        error_ = info.errorMessage;
+        return wrapper;
+    }
+
+    test::TempDir dir_;
+    test::OutputTestTree tree_;
+    std::unique_ptr<test::PacedCardSetup> card_;
+    std::unique_ptr<test::ScopedEnv> alsaConfig_;
+    std::unique_ptr<test::ScopedEnv> pcm_;
+    // Makes the card busy while a holder, which releases it or refuses, holds its reservation.
+    std::unique_ptr<HeldCard> HoldCard(const char* mode)
+    {
+        test::PacedCardOptions options;
+        options.busyFile = BusyFile();
+        UseCard(options, ":CARD=0");
+        auto held = std::make_unique<HeldCard>();
+        held->holder = std::make_unique<test::BackgroundProgram>(
+            std::vector<std::string>{SONAVEL_TEST_HOLDER, "0", mode, BusyFile().string()});
+        EXPECT_TRUE(held->holder->WaitForLine("holding"));
+        return held;
+    }
+
+    std::filesystem::path BusyFile() const { return dir_.Path() / "held"; }
+
+    std::string error_;
+    int cards_ = 0;
+};
+
+TEST_F(PacedCardDriverTest, KeepsADeepRingReportsThePlayedPositionAndLosesWhatAStopCuts)
+{
+    auto wrapper = Open({});
+    ASSERT_EQ(wrapper->SetSampleRate(96000), ASE_OK);
+    std::vector<uint8_t> given;
+    ASIOSamples position = 0;
+    int switchesAtPosition = 0;
+    {
+        // One requested channel: the stereo card still opens with its two.
+        test::TestHost host(wrapper, true);
+        ASSERT_EQ(host.CreateBuffers(1, 256), ASE_OK);
+        AsioLong in = 0, latency = 0;
+        ASSERT_EQ(wrapper->GetLatencies(&in, &latency), ASE_OK);
+        EXPECT_GE(latency, 9600);
+        ASSERT_EQ(wrapper->Start(), ASE_OK);
+        // Half a second of 96 kHz in halves of 256 frames, after the ring was filled.
+        ASSERT_TRUE(host.WaitForSwitches(260));
+        ASIOTimeStamp stamp = 0;
+        ASSERT_EQ(wrapper->GetSamplePosition(&position, &stamp), ASE_OK);
+        switchesAtPosition = host.Switches();
+        ASSERT_EQ(wrapper->Stop(), ASE_OK);
+        given = host.Interleaved(4);
+    }
+    wrapper->Exit();
+    // The card plays what is 100 ms or more behind the writer.
+    EXPECT_GT(position, 0);
+    EXPECT_LE(position + 9600 - 256, static_cast<ASIOSamples>(switchesAtPosition) * 256);
+
+    const auto configurations = card_->Configurations();
+    ASSERT_EQ(configurations, std::vector<std::string>{"S32_LE 96000 2"});
+    const std::string log = card_->Log();
+    const auto period = std::stoul(log.substr(log.find("period=") + 7));
+    const auto ring = std::stoul(log.substr(log.find("buffer=") + 7));
+    EXPECT_GE(period, 960u) << log;
+    EXPECT_LE(period, 2400u) << log;
+    EXPECT_GE(ring, 9600u) << log;
+    EXPECT_EQ(card_->Underruns(), 0u) << log;
+
+    // The second channel the card needed is silent; the first carries the host's words. What the
+    // ring still held at the stop was never played.
+    const auto played = card_->Recording();
+    ASSERT_EQ(played.size() % 8, 0u);
+    ASSERT_GE(played.size() / 8, static_cast<size_t>(position));
+    ASSERT_LT(played.size() / 2 + 9600 * 4, given.size());
+    for (size_t frame = 0; frame < played.size() / 8; ++frame) {
+        ASSERT_TRUE(std::equal(&played[frame * 8], &played[frame * 8 + 4], &given[frame * 4])) << frame;
+        ASSERT_EQ(test::ReadLe32(played, frame * 8 + 4), 0u) << frame;
+    }
+}
+
+TEST_F(PacedCardDriverTest, AVanishedCardIsReportedOnceAndEndsTheSwitches)
+{
+    test::PacedCardOptions options;
+    options.vanishAfterSeconds = 0.4;
+    auto wrapper = Open(options);
+    ASSERT_EQ(wrapper->SetSampleRate(44100), ASE_OK);
+    test::TestHost host(wrapper, false);
+    ASSERT_EQ(host.CreateBuffers(2, 512), ASE_OK);
+    ASSERT_EQ(wrapper->Start(), ASE_OK);
+    ASSERT_TRUE(host.WaitForResetRequest());
+    const auto requests = host.ResetRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_GT(requests[0], 30u);
+    EXPECT_EQ(static_cast<size_t>(host.Switches()), requests[0]);
+    EXPECT_NE(card_->Log().find("vanished"), std::string::npos);
+    EXPECT_EQ(wrapper->Stop(), ASE_OK);
+    EXPECT_EQ(static_cast<size_t>(host.Switches()), requests[0]);
+}
+
+TEST_F(PacedCardDriverTest, CardsThatCannotPlayTheStreamSayWhy)
+{
+    {
+        test::PacedCardOptions options;
+        options.formats = "U8,S8";
+        auto wrapper = Open(options, ASE_NotPresent);
+        EXPECT_NE(error_.find("plays none of the supported sample formats"), std::string::npos) << error_;
+    }
+    {
+        test::PacedCardOptions options;
+        options.rates = "44100,48000";
+        auto wrapper = Open(options);
+        EXPECT_EQ(wrapper->CanSampleRate(48000), ASE_OK);
+        EXPECT_EQ(wrapper->CanSampleRate(96000), ASE_NoClock);
+        EXPECT_EQ(wrapper->SetSampleRate(96000), ASE_NoClock);
+    }
+}
+
+TEST_F(PacedCardDriverTest, AHolderThatReleasesHandsTheCardOverAndGetsItBackAfterwards)
+{
+    const auto held = HoldCard("release");
+    const auto& holder = held->holder;
+    {
+        auto wrapper = OpenDriver(ASE_OK);
+        EXPECT_TRUE(holder->WaitForLine("released"));
+        ASSERT_EQ(wrapper->SetSampleRate(44100), ASE_OK);
+        {
+            test::TestHost host(wrapper, true);
+            ASSERT_EQ(host.CreateBuffers(2, 512), ASE_OK);
+            ASSERT_EQ(wrapper->Start(), ASE_OK);
+            EXPECT_TRUE(host.WaitForSwitches(20));
+            // The reservation is held while playing: the holder does not take the card back.
+            EXPECT_FALSE(std::filesystem::exists(BusyFile()));
+            EXPECT_EQ(wrapper->Stop(), ASE_OK);
+        }
+        EXPECT_EQ(wrapper->Exit(), ASE_OK);
+    }
+    EXPECT_TRUE(holder->WaitForLine("holding", 2)) << "the card was not given back";
+    EXPECT_NE(card_->Log().find("hw format="), std::string::npos);
+}
+
+TEST_F(PacedCardDriverTest, ARefusalOrNoBusIsAnErrorThatNamesTheCause)
+{
+    {
+        const auto held = HoldCard("refuse");
+        OpenDriver(ASE_NotPresent);
+        EXPECT_NE(error_.find("busy: Test Sound Server holds it and refused"), std::string::npos) << error_;
+    }
+    // Without a session bus nobody can be asked.
+    std::ofstream(BusyFile()) << "held by a program that was never asked\n";
+    const test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", (dir_.Path() / "no-runtime").string());
+    OpenDriver(ASE_NotPresent);
+    EXPECT_NE(error_.find("busy"), std::string::npos) << error_;
+    EXPECT_NE(error_.find("no session bus"), std::string::npos) << error_;
+}
+
+} // namespace
+} // namespace sonavel
