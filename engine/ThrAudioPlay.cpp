@@ -10,15 +10,17 @@
 #include "engine/PlayerMessages.h"
 #include "engine/WaveDataPlay.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace sonavel {
 
 namespace {
 
 constexpr uint32_t kFirstDataPollMs = 1;
+// The idle pass after a burst of work, and the pause after a superseding request during which a
+// following burst collects so that it can be collapsed.
+constexpr uint32_t kIdleMs = 300;
+constexpr uint32_t kCollapseMs = 250;
 
 bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
 {
@@ -27,13 +29,6 @@ bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
         std::memcmp(&a.format, &b.format, sizeof a.format) == 0 && a.lengthFrames == b.lengthFrames &&
         a.startFrame == b.startFrame && a.endFrame == b.endFrame && a.album == b.album &&
         a.trackNumber == b.trackNumber;
-}
-
-void SleepMs(uint32_t ms)
-{
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
 }
 
 } // namespace
@@ -92,6 +87,7 @@ uint64_t CThrAudioPlay::DeliveredSamples() const
 void CThrAudioPlay::PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     thread_.Post(message, wParam, lParam);
+    outputPosted_.Set();
 }
 
 void CThrAudioPlay::ReportError(const std::u16string& text)
@@ -180,13 +176,23 @@ bool CThrAudioPlay::IsCdMode() const
     return Entry(currentIndex_).sourceType == kSourceCdda;
 }
 
+void CThrAudioPlay::IdleFor(uint32_t ms)
+{
+    // The pauses let the user's requests collect so that a burst collapses, but what the output
+    // and the loaders report cannot wait: a track end must be followed by the preparation of the
+    // track after it before the device, at whatever pace its clock runs, has played the next one.
+    if (ms > 0) {
+        outputPosted_.Wait(ms);
+    }
+}
+
 void CThrAudioPlay::Run(MessageQueue& queue)
 {
     queue_ = &queue;
     playState_ = kPlayStopped;
     while (PumpMessage()) {
         if (filter_.Empty() && queue.Size() == 0) {
-            SleepMs(context_.idleMs);
+            IdleFor(kIdleMs);
         }
     }
     slots_.SignalStop(0);
@@ -230,7 +236,7 @@ bool CThrAudioPlay::PumpMessage()
         Dispatch(filter_.PopFront());
     }
     if (pauseAfter) {
-        SleepMs(context_.collapseMs);
+        IdleFor(kCollapseMs);
     }
     return !quitSeen_;
 }
@@ -285,6 +291,9 @@ void CThrAudioPlay::FullStop()
     slots_.SignalStop(0);
     slots_.SignalStop(1);
     renderer_->StopOutput(false);
+    if (renderer_->TakeDeviceLost()) {
+        ReportError(u"Playback device is not available");
+    }
     slots_.StopLoader(0);
     slots_.StopLoader(1);
     slots_.SetCurrentSlot(0);
@@ -408,14 +417,16 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     if (!WaitForFirstData()) {
         return;
     }
+    // The next track is prepared before the output starts: a short track may end on the device
+    // before this thread would otherwise come to it.
+    if (!IsCdMode() && prepareAhead && slots_.IsStreaming() && store.GetEntryCount() >= 2) {
+        PrepareNext(PrepareVariant::AfterPlay);
+    }
     const WAVEFORMATEX format = analyzer->Format();
     if (renderer_->StartOutput(entry, format.wBitsPerSample, false, format.nSamplesPerSec) == -1) {
         store.MarkPlayed(entryIndex);
         lastLoaded_.reset();
         SendTrackText(entry, deselectAll);
-    }
-    if (!IsCdMode() && prepareAhead && slots_.IsStreaming() && store.GetEntryCount() >= 2) {
-        PrepareNext(PrepareVariant::AfterPlay);
     }
 }
 
@@ -470,12 +481,15 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
     if (!WaitForFirstData()) {
         return;
     }
+    PrepareNext(PrepareVariant::AfterSeekOrEdit);
     const bool paused = playState_ == kPlayPaused;
     renderer_->StartOutput(entry, format.wBitsPerSample, paused, format.nSamplesPerSec);
     if (paused) {
         renderer_->PauseToggle();
     }
-    PrepareNext(PrepareVariant::AfterSeekOrEdit);
+    if (ITkCallback* callback = callback_) {
+        callback->OnStatus(kStatusSeeked, 0, nullptr);
+    }
 }
 
 void CThrAudioPlay::OnPause()

@@ -5,6 +5,7 @@
 #include "engine/PlayerMessageFilter.h"
 #include "engine/RendererHost.h"
 #include "engine/TrackSlots.h"
+#include "platform/Event.h"
 #include "platform/MessageThread.h"
 #include "sources/MusicTypes.h"
 
@@ -42,10 +43,6 @@ struct PlaybackContext {
     IPlaybackAlerts* alerts = nullptr;
     // RAM mode's check that the configured device can be opened; none: it can.
     std::function<bool()> testDevice;
-    // The idle pass after a burst of work, and the pause after a superseding request during which
-    // a following burst collects so that it can be collapsed.
-    uint32_t idleMs = 300;
-    uint32_t collapseMs = 250;
 };
 
 // The playback thread: every playback decision is taken here, one thread message at a time.
@@ -84,6 +81,8 @@ private:
     enum class PrepareVariant { AfterPlay, AfterSeekOrEdit, AfterSeamlessEnd };
 
     void Run(MessageQueue& queue);
+    // Waits up to ms, less when the output or a loader posts.
+    void IdleFor(uint32_t ms);
     bool PumpMessage();
     // Moves everything waiting in the thread's queue into the filter; false when a quit came.
     bool DrainQueue();
@@ -120,6 +119,7 @@ private:
     PlaybackContext context_;
     MessageThread thread_;
     MessageQueue* queue_ = nullptr;
+    Event outputPosted_{false, false};
     CThrAudioPlayMessageFilter filter_;
     bool quitSeen_ = false;
     std::atomic<ITkCallback*> callback_{nullptr};

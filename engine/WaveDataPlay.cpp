@@ -351,7 +351,7 @@ void CWaveDataPlay::OnTimer()
         if (watchdog_.compare_exchange_weak(value, value - 1)) {
             if (value - 1 == 0) {
                 // The driver stopped calling back.
-                events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
+                OnDeviceLost();
                 return;
             }
             break;
@@ -439,6 +439,19 @@ void CWaveDataPlay::OnBufferSwitch(AsioLong index, ASIOBool)
     self->BufferSwitch(index);
 }
 
+void CWaveDataPlay::OnDeviceLost()
+{
+    // Once per loss, and only while playing: a stop that is already on its way is no loss.
+    if (playing_ && !deviceLost_.exchange(true)) {
+        events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
+    }
+}
+
+bool CWaveDataPlay::TakeDeviceLost()
+{
+    return deviceLost_.exchange(false);
+}
+
 void CWaveDataPlay::OnSampleRateDidChange(ASIOSampleRate)
 {
 }
@@ -462,6 +475,11 @@ AsioLong CWaveDataPlay::OnAsioMessage(AsioLong selector, AsioLong value, void*, 
     case kAsioEngineVersion:
         return 2;
     case kAsioResetRequest:
+        // A driver asks for a reset when its device went away; it calls back no more.
+        if (CWaveDataPlay* self = activeRenderer) {
+            self->OnDeviceLost();
+        }
+        return 1;
     case kAsioResyncRequest:
     case kAsioLatenciesChanged:
     case kAsioSupportsTimeInfo:

@@ -63,6 +63,10 @@ public:
     void RequestFlush(int slot);
     void ClearSlotQueues(int slot);
 
+    // True once after the device went away while playing (the driver asked for a reset, or its
+    // callbacks stopped): the stop it caused is to be reported as an error.
+    bool TakeDeviceLost();
+
     bool IsPlaying() const { return playing_; }
     bool IsOpened() const { return opened_; }
     double SampleRate() const { return sampleRate_; }
@@ -99,9 +103,13 @@ private:
 
     void BufferSwitch(AsioLong index) noexcept;
     // Converts queued words of one channel into `target` from `slot`, DoP words under the channel's
-    // continuing markers; returns the bytes written.
+    // continuing markers, taking at most `chunks` chunks off the queue; returns the bytes written.
     size_t FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
-        size_t bytes, bool& endMet) noexcept;
+        size_t bytes, size_t chunks, bool& endMet) noexcept;
+    // Chunks queued on every channel of the slot (queue lock held).
+    size_t QueuedChunks(const Slot& slot) const noexcept;
+    // The slot's track ended on the output: its end message goes out after the countdown.
+    void EndTrack(Slot& slot, bool switchable) noexcept;
     void FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept;
     bool SlotStarving(const Slot& slot) const noexcept;
     bool Switchable(int other) const noexcept;
@@ -119,6 +127,7 @@ private:
     void StopTimer();
     void OnTimer();
     void RefreshWatchdog() noexcept;
+    void OnDeviceLost();
     bool NativeDsdFor(int slot) const;
 
     std::shared_ptr<CAsioWrapperImpl> wrapper_;
@@ -158,6 +167,7 @@ private:
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> deliveredSamples_{0};
     std::atomic<int32_t> watchdog_{0};
+    std::atomic<bool> deviceLost_{false};
     PeriodicTimer timer_;
     std::atomic<uint64_t> lastTimerTick_{0};
     std::atomic<int64_t> lastReportedSeconds_{-1};

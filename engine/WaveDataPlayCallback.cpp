@@ -61,12 +61,16 @@ void CWaveDataPlay::FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* 
 }
 
 size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
-    size_t bytes, bool& endMet) noexcept
+    size_t bytes, size_t chunks, bool& endMet) noexcept
 {
     Consumer& consumer = slot.consumers[channel];
     size_t written = 0;
     while (written + row.bytes <= bytes) {
         if (consumer.remainingWords == 0) {
+            if (chunks == 0) {
+                break;
+            }
+            --chunks;
             Chunk next;
             {
                 std::lock_guard guard(queueLock_);
@@ -102,6 +106,28 @@ size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow
     return written;
 }
 
+size_t CWaveDataPlay::QueuedChunks(const Slot& slot) const noexcept
+{
+    size_t chunks = outputBuffers_ > 0 ? slot.queues[0].Size() : 0;
+    for (int channel = 1; channel < outputBuffers_; ++channel) {
+        chunks = std::min(chunks, slot.queues[channel].Size());
+    }
+    return chunks;
+}
+
+void CWaveDataPlay::EndTrack(Slot& slot, bool switchable) noexcept
+{
+    {
+        std::lock_guard queues(queueLock_);
+        for (ChunkQueue& queue : slot.queues) {
+            queue.Clear();
+        }
+    }
+    slot.rate = 0.0;
+    slot.endKind = switchable ? 0 : 1;
+    slot.endCountdown = switchable || postOutput_ ? 1 : 2;
+}
+
 void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
 {
     std::unique_lock guard(outputLock_);
@@ -112,12 +138,19 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
     const int current = renderSlot_;
     const int other = 1 - current;
     Slot& slot = slots_[current];
+    Slot& next = slots_[other];
+    // Every channel takes at most the chunks that were queued when this switch began, so a push
+    // landing while the channels are filled one after the other cannot shift one against another.
     bool starving = false;
     bool nextReady = false;
+    size_t chunks = 0;
+    size_t nextChunks = 0;
     {
         std::lock_guard queues(queueLock_);
         starving = SlotStarving(slot);
-        nextReady = !SlotStarving(slots_[other]);
+        nextReady = !SlotStarving(next);
+        chunks = QueuedChunks(slot);
+        nextChunks = QueuedChunks(next);
     }
     const bool switchable = Switchable(other);
     const bool nativeDsd = nativeMode_ && slot.dsd;
@@ -127,6 +160,7 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         ++underruns_;
     }
     bool trackEnded = false;
+    bool nextEnded = false;
     uint64_t samplesOld = 0;
     uint64_t samplesNew = 0;
     const int last = outputBuffers_ - 1;
@@ -140,15 +174,17 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         size_t written = 0;
         if (playing && !starving) {
             bool endMet = false;
-            written = FillFromQueue(slot, channel, *row, dop, target, bytes, endMet);
+            bool nextEndMet = false;
+            written = FillFromQueue(slot, channel, *row, dop, target, bytes, chunks, endMet);
             const size_t oldBytes = written;
             // Gapless: the rest of this half comes from the prepared track when it has data.
             if (endMet && switchable && nextReady) {
-                written +=
-                    FillFromQueue(slots_[other], channel, *row, dop, target + written, bytes - written, endMet);
+                written += FillFromQueue(
+                    next, channel, *row, dop, target + written, bytes - written, nextChunks, nextEndMet);
             }
             if (channel == last) {
-                trackEnded = endMet || trackEnded;
+                trackEnded = endMet;
+                nextEnded = nextEndMet;
                 samplesOld = oldBytes * 8 / row->bits;
                 samplesNew = (written - oldBytes) * 8 / row->bits;
             }
@@ -165,21 +201,15 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         ASIOOutputReady(wrapper_);
     }
     if (trackEnded) {
-        {
-            std::lock_guard queues(queueLock_);
-            for (ChunkQueue& queue : slot.queues) {
-                queue.Clear();
-            }
-        }
         playedSamples_ = switchable ? samplesNew : playedSamples_ + samplesOld;
-        slot.rate = 0.0;
+        EndTrack(slot, switchable);
         if (switchable) {
-            slot.endCountdown = 1;
-            slot.endKind = 0;
             renderSlot_ = other;
-        } else {
-            slot.endKind = 1;
-            slot.endCountdown = postOutput_ ? 1 : 2;
+            // The prepared track was shorter than the rest of this half: it ended here too, and
+            // nothing is prepared after it yet, so its end is one without a switch.
+            if (nextEnded) {
+                EndTrack(next, false);
+            }
         }
     } else {
         playedSamples_ += samplesOld + samplesNew;

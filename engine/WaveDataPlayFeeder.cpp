@@ -36,27 +36,33 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
     uint32_t bytes, bool endMarker, uint32_t fullWaitMs)
 {
     Slot& target = slots_[slot];
-    for (int channel = 0; channel < channels; ++channel) {
-        for (;;) {
-            if (feederStop_.IsSet() || target.flushRequest) {
-                return false;
-            }
-            {
-                std::lock_guard guard(queueLock_);
-                ChunkQueue& queue = target.queues[channel];
-                if (queue.Size() < kMaxQueuedChunks) {
+    // Every channel gets its chunk (and marker) in one step under the queue lock: the buffer
+    // switch must never see one channel's words, or one channel's end, before the others'.
+    for (;;) {
+        if (feederStop_.IsSet() || target.flushRequest) {
+            return false;
+        }
+        {
+            std::lock_guard guard(queueLock_);
+            const bool room = std::all_of(target.queues.begin(), target.queues.begin() + channels,
+                [](const ChunkQueue& queue) { return queue.Size() < kMaxQueuedChunks; });
+            if (room) {
+                for (int channel = 0; channel < channels; ++channel) {
+                    ChunkQueue& queue = target.queues[channel];
                     queue.Push({std::move(chunks[channel]), bytes});
                     if (endMarker) {
                         queue.Push({});
                     }
-                    if (queue.Size() > kPrimedChunks) {
-                        primed_ = true;
-                    }
-                    break;
                 }
+                if (target.queues[0].Size() > kPrimedChunks) {
+                    primed_ = true;
+                }
+                break;
             }
-            feederWake_.Wait(fullWaitMs);
         }
+        feederWake_.Wait(fullWaitMs);
+    }
+    for (int channel = 0; channel < channels; ++channel) {
         chunks[channel] = chunkPool_.Take();
     }
     return true;
@@ -132,6 +138,9 @@ void CWaveDataPlay::FeederRun()
         }
         FetchDescriptor block;
         uint32_t frames = 0;
+        // Read before the pop: the loader pushes its last block before it marks the slot
+        // complete, so an empty pop after a complete state really is the end of the track.
+        const bool completeBeforePop = slotSource_.SlotState(slot) == kSlotComplete;
         if (formatLoaded) {
             if (leadIn) {
                 frames = static_cast<uint32_t>(format.nSamplesPerSec * readSeconds);
@@ -142,7 +151,7 @@ void CWaveDataPlay::FeederRun()
                 block.data = scratch.data();
             }
         }
-        if (frames == 0 && !(formatLoaded && slotSource_.SlotState(slot) == kSlotComplete)) {
+        if (frames == 0 && !(formatLoaded && completeBeforePop)) {
             // A slot without a track stays so until the playback thread hands one over, which
             // wakes the feeder; a loading slot gets data within moments.
             const bool nothingToFeed = slotSource_.SlotState(slot) == kSlotIdle;

@@ -311,8 +311,6 @@ void PlaybackHarness::Start(bool ramMode, const std::u16string& device)
     context.events = &recorder_;
     context.errors = &recorder_;
     context.alerts = &recorder_;
-    context.idleMs = 0;
-    context.collapseMs = 20;
     player_ = std::make_unique<CThrAudioPlay>(context);
     player_->SetCallback(&recorder_);
     player_->SetDeviceList(output_.DeviceList());
