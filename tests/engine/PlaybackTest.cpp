@@ -246,6 +246,7 @@ TEST(WatchdogTest, ADriverThatStopsCallingBackEndsInTheStoppedState)
     // 40 timer periods of grace after a start.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
+    EXPECT_EQ(harness.Recorder().Errors(), std::vector<std::u16string>{u"Playback device is not available"});
 }
 
 } // namespace

@@ -35,6 +35,19 @@ void PlaybackRecorder::OnPlayerEvent(int32_t event, std::unique_ptr<PlayStartInf
     Changed();
 }
 
+void PlaybackRecorder::OnStatus(int32_t kind, int32_t, std::unique_ptr<PlayStartInfo>)
+{
+    std::lock_guard guard(mutex_);
+    statuses.push_back(kind);
+    Changed();
+}
+
+int PlaybackRecorder::StatusCount(int32_t kind) const
+{
+    std::lock_guard guard(mutex_);
+    return static_cast<int>(std::count(statuses.begin(), statuses.end(), kind));
+}
+
 void PlaybackRecorder::OnTime(int32_t secondsInTrack, int32_t)
 {
     std::lock_guard guard(mutex_);
@@ -185,6 +198,11 @@ FileWriterOutput::FileWriterOutput(const FileWriterSetup& setup) : output_(dir_.
     setenv("SONAVEL_FILEWRITER_TYPE", std::to_string(setup.type).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_CHANNELS", std::to_string(setup.channels).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_BUFFER", std::to_string(setup.bufferSize).c_str(), 1);
+    if (setup.unplugged.empty()) {
+        unsetenv("SONAVEL_FILEWRITER_UNPLUGGED");
+    } else {
+        setenv("SONAVEL_FILEWRITER_UNPLUGGED", setup.unplugged.c_str(), 1);
+    }
     if (setup.rates.empty()) {
         unsetenv("SONAVEL_FILEWRITER_RATES");
     } else {

@@ -29,7 +29,7 @@ class PlaybackRecorder final : public IPlayerEventSink, public ITkCallback, publ
 public:
     void OnPlayerEvent(int32_t event, std::unique_ptr<PlayStartInfo> startInfo, int32_t value) override;
     void OnPrepare() override { }
-    void OnStatus(int32_t, int32_t, std::unique_ptr<PlayStartInfo>) override { }
+    void OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStartInfo> startInfo) override;
     void OnTime(int32_t secondsInTrack, int32_t secondsInPlaylist) override;
     void OnSourceMode(int32_t) override { }
     void OnTrackText(std::u16string text, int32_t deselectAll) override;
@@ -42,6 +42,7 @@ public:
     // Copies taken under the lock, for reading while the playback thread may still report.
     std::vector<PlayStartInfo> Starts() const;
     std::vector<std::u16string> Errors() const;
+    int StatusCount(int32_t kind) const;
     // Called on the playback thread at every started event.
     std::function<void(const PlayStartInfo&)> onStarted;
 
@@ -50,6 +51,7 @@ public:
     std::vector<std::u16string> errors;
     std::vector<std::u16string> trackTexts;
     std::vector<std::u16string> alerts;
+    std::vector<int32_t> statuses;
     int32_t lastTrackSeconds = -1;
 
 private:
@@ -79,13 +81,15 @@ std::vector<uint8_t> TrackBytes(size_t bytes, uint32_t seed);
 
 // How the file writer plays: its clock as a multiple of real time (0: as fast as it can), the
 // ASIO sample type of its channels, their number, the buffer size in samples and the rates it
-// accepts (comma-separated; empty: every PCM and native DSD rate).
+// accepts (comma-separated; empty: every PCM and native DSD rate); while a file exists at
+// `unplugged` (when set) the device is gone.
 struct FileWriterSetup {
     double speed = 10;
     int32_t type = ASIOSTInt32LSB;
     int channels = 2;
     int bufferSize = 512;
     std::string rates;
+    std::filesystem::path unplugged;
 };
 
 inline FileWriterSetup AtSpeed(double speed)

@@ -1,0 +1,97 @@
+// How tracks end on the output at the engine's own timing: short tracks, joins at a fast device
+// clock, a device that goes away, and the end of a seek.
+#include "engine/PlayerMessages.h"
+#include "tests/engine/PlaybackTestHarness.h"
+#include "tests/engine/StreamOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace sonavel {
+namespace {
+
+using test::PlaybackHarness;
+using test::PlaybackRecorder;
+using test::Stopped;
+
+std::vector<int32_t> AddTracks(PlaybackHarness& harness, const std::vector<uint32_t>& frames)
+{
+    std::vector<int32_t> joined;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto samples = harness.AddWave(std::to_string(i).append(".wav"), 44100, 16, frames[i],
+            static_cast<uint32_t>(i + 1));
+        const auto words = test::ExpectedWords(samples, 16);
+        joined.insert(joined.end(), words.begin(), words.end());
+    }
+    return joined;
+}
+
+TEST(TrackEndingsTest, ATrackShorterThanTheRestOfAHalfIsFollowedByTheNextOne)
+{
+    // The 100 frames end inside the half in which the first track ends.
+    PlaybackHarness harness(1);
+    const auto joined = AddTracks(harness, {44100, 100, 44100});
+    harness.Start(false);
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped)) << "playback never ended";
+    EXPECT_EQ(harness.Recorder().Starts().size(), 3u);
+    EXPECT_EQ(harness.Recorder().Count(kPlayerEventStopped), 1);
+    EXPECT_EQ(test::SoundingWords(harness.Output()), joined);
+}
+
+TEST(TrackEndingsTest, TracksOfAboutASecondJoinAtTwentyTimesRealTime)
+{
+    PlaybackHarness harness(20);
+    const auto joined = AddTracks(harness, {35280, 52920, 44100});
+    harness.Start(false);
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
+    EXPECT_EQ(harness.Recorder().Starts().size(), 3u);
+    EXPECT_EQ(harness.Recorder().Count(kPlayerEventStopped), 1);
+    test::ExpectOneStreamHolds(harness.Output(), joined, 2);
+}
+
+TEST(TrackEndingsTest, ASeekReportsThatItWasCarriedOut)
+{
+    PlaybackHarness harness(1);
+    AddTracks(harness, {44100 * 4});
+    harness.Start(false);
+    auto& recorder = harness.Recorder();
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return !r.starts.empty(); }));
+    harness.Post(WM_PLAYER_SEEK, 2);
+    ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return r.StatusCount(kStatusSeeked) == 1; }));
+    harness.Post(WM_PLAYER_STOP, 1);
+    ASSERT_TRUE(recorder.WaitFor(Stopped));
+}
+
+TEST(DeviceLossTest, AVanishedDeviceStopsWithAnErrorAndPlaysAgainOnceItIsBack)
+{
+    test::FileWriterSetup setup = test::AtSpeed(1);
+    test::TempDir plug;
+    setup.unplugged = plug.Path() / "unplugged";
+    PlaybackHarness harness(setup);
+    const auto samples = harness.AddWave("a.wav", 44100, 16, 44100 * 2, 1);
+    harness.Start(false);
+    auto& recorder = harness.Recorder();
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 1; }));
+    std::ofstream(setup.unplugged).put('x');
+    const auto pulled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder.WaitFor(Stopped));
+    EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(1));
+    EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
+    ASSERT_EQ(recorder.Errors(), std::vector<std::u16string>{u"Playback device is not available"});
+
+    std::filesystem::remove(setup.unplugged);
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll | kPlayForceRestart);
+    ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return r.Count(kPlayerEventStopped) == 2; }));
+    EXPECT_EQ(recorder.Starts().size(), 2u);
+    EXPECT_EQ(recorder.Errors().size(), 1u);
+    test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), test::ExpectedWords(samples, 16), 44100);
+}
+
+} // namespace
+} // namespace sonavel
