@@ -266,12 +266,21 @@ void PlaybackHarness::AddFile(const std::filesystem::path& path)
     auto source = CreateSourceForPath(path.u16string(), plugins_);
     MusicOpenParams params;
     params.path = path.u16string();
-    MusicTrackInfo info;
-    if (source && source->Open(&params) == 0) {
-        source->GetTrackInfo(0, &info);
+    int tracks = 0;
+    if (!source || source->Open(&params) != 0 || source->GetTrackCount(&tracks) != 0 || tracks < 1) {
+        tracks = 1;
     }
-    info.path = path.u16string();
-    playlist_->Store().InsertAt(info, playlist_->Store().GetEntryCount());
+    // A cue sheet's tracks name the audio file they play.
+    for (int track = 0; track < tracks; ++track) {
+        MusicTrackInfo info;
+        if (source) {
+            source->GetTrackInfo(track, &info);
+        }
+        if (info.path.empty()) {
+            info.path = path.u16string();
+        }
+        playlist_->Store().InsertAt(info, playlist_->Store().GetEntryCount());
+    }
 }
 
 std::vector<uint8_t> PlaybackHarness::AddWave(

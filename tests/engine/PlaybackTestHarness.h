@@ -145,7 +145,8 @@ public:
     // idle byte 0x96.
     std::vector<uint8_t> AddDff(const std::string& name, uint32_t dsdRate, uint16_t channels,
         uint32_t bytesPerChannel, uint32_t seed);
-    // An entry for a file the test made itself (a source of its extension reads it).
+    // The entries of a file the test made itself (a source of its extension reads it): one, or
+    // one per track of a cue sheet.
     void AddFile(const std::filesystem::path& path);
     // An entry that no source can open.
     void AddBroken(const std::string& name);

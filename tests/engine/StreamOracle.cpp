@@ -1,5 +1,7 @@
 #include "tests/engine/StreamOracle.h"
 
+#include "engine/OutputSettings.h"
+#include "sources/MusicDataMP3.h"
 #include "tests/engine/PlaybackTestHarness.h"
 #include "tests/support/WaveBuilder.h"
 
@@ -76,6 +78,30 @@ PcmTrack MakePcmTrack(uint32_t frames, uint16_t channels, uint32_t rate, uint16_
     }
     track.file = WaveBuilder().Format(3, channels, rate, 32).Data(samples).Build();
     return track;
+}
+
+std::vector<uint8_t> Mp3SourceSamples(const std::filesystem::path& mp3, bool useThreshold)
+{
+    CMusicDataMP3 source(false);
+    MusicOpenParams params;
+    params.path = mp3.u16string();
+    params.useThreshold = useThreshold;
+    params.thresholdDb = OutputSettings{}.thrGapless;
+    MusicTrackInfo info;
+    if (source.Open(&params) != 0 || source.GetTrackInfo(0, &info) != 0 ||
+        source.SetRange(0, info.endFrame, 0) != 0) {
+        ADD_FAILURE() << mp3 << " does not open";
+        return {};
+    }
+    std::vector<uint8_t> samples;
+    void* block = nullptr;
+    uint32_t bytes = 0;
+    while (source.ReadNext(&block, &bytes) == 0 && block != nullptr) {
+        const auto* data = static_cast<const uint8_t*>(block);
+        samples.insert(samples.end(), data, data + bytes);
+        source.FreeBuffer(block);
+    }
+    return samples;
 }
 
 } // namespace sonavel::test

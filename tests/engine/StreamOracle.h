@@ -31,4 +31,7 @@ struct PcmTrack {
 // exactly those values.
 PcmTrack MakePcmTrack(uint32_t frames, uint16_t channels, uint32_t rate, uint16_t bits, bool isFloat, uint32_t seed);
 
+// An MP3 file's samples as its source delivers them, opened with or without the gapless threshold.
+std::vector<uint8_t> Mp3SourceSamples(const std::filesystem::path& mp3, bool useThreshold);
+
 } // namespace sonavel::test
