@@ -281,6 +281,9 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
     case WM_PLAYER_PLAYLIST_CHANGED:
         OnPlaylistChanged();
         break;
+    case WM_PLAYER_SLOT_FED:
+        PrepareBehind();
+        break;
     default:
         break;
     }
@@ -298,6 +301,7 @@ void CThrAudioPlay::FullStop()
     slots_.StopLoader(1);
     slots_.SetCurrentSlot(0);
     slots_.SetLoadingSlot(0);
+    ForgetPrepared();
 }
 
 void CThrAudioPlay::StopAsRequested(uintptr_t wParam)
@@ -332,7 +336,7 @@ bool CThrAudioPlay::WaitForFirstData()
     return true;
 }
 
-void CThrAudioPlay::HandSlotFormat(int slotValue, bool otherSlot)
+void CThrAudioPlay::HandSlotFormat(int slotValue)
 {
     const auto analyzer = slots_.Analyzer(slotValue);
     if (!analyzer) {
@@ -340,7 +344,7 @@ void CThrAudioPlay::HandSlotFormat(int slotValue, bool otherSlot)
     }
     const WAVEFORMATEX format = analyzer->Format();
     renderer_->SetSlotFormat(format.nChannels, format.nBlockAlign != 0 ? format.nBlockAlign : 1,
-        analyzer->CanPrepareAhead(), otherSlot, format.nSamplesPerSec, analyzer->IsDsd());
+        analyzer->CanPrepareAhead(), slotValue, format.nSamplesPerSec, analyzer->IsDsd());
 }
 
 void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, int direction)
@@ -412,7 +416,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     if (ITkCallback* callback = callback_) {
         callback->OnTime(0, store.GetElapsedBefore());
     }
-    HandSlotFormat(current, false);
+    HandSlotFormat(current);
     lastLoaded_ = entry;
     if (!WaitForFirstData()) {
         return;
@@ -442,6 +446,16 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
         return;
     }
     const int current = slots_.CurrentSlot();
+    if (currentSourceReplaced_) {
+        // The slot's source is the track loading behind this one: the seek needs its own back.
+        slots_.StopLoader(current);
+        slots_.SetLoadingSlot(current);
+        if (!slots_.OpenInSlot(currentIndex_, true)) {
+            StopAsRequested(0);
+            return;
+        }
+    }
+    ForgetPrepared();
     const auto analyzer = slots_.Analyzer(current);
     if (!analyzer) {
         return;
@@ -468,7 +482,7 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
         } else {
             slots_.SetSlotState(current, kSlotComplete);
         }
-        HandSlotFormat(current, false);
+        HandSlotFormat(current);
         if (!DrainQueue()) {
             return;
         }

@@ -104,8 +104,14 @@ private:
     void StopAsRequested(uintptr_t wParam);
     // Waits for the loader's first data; false when a waiting request was carried out instead.
     bool WaitForFirstData();
-    void HandSlotFormat(int slotValue, bool otherSlot);
+    // Announces the track opened in the slot to the renderer.
+    void HandSlotFormat(int slotValue);
     void PrepareNext(PrepareVariant variant);
+    // Once the current slot's track has been fed whole, loads the track after the prepared next
+    // one into it, so that a short next track never leaves the output without its follower.
+    void PrepareBehind();
+    // Forgets the tracks prepared after the current one.
+    void ForgetPrepared();
     void ContinueSeamlessly(int32_t entryIndex);
     // Repeat mode, shuffle, position, count and played marks, read as one state.
     PlayOrderState OrderState() const;
@@ -131,6 +137,12 @@ private:
     CTrackSlots slots_;
     std::unique_ptr<CWaveDataPlay> renderer_;
     std::optional<MusicTrackInfo> lastLoaded_;
+    // Entries prepared in the other slot (the next one) and behind the current track in the
+    // current slot (the one after it); -1 for none.
+    int32_t nextPrepared_ = -1;
+    int32_t behindPrepared_ = -1;
+    // The current slot's source was replaced by a track loading behind the current one.
+    bool currentSourceReplaced_ = false;
 };
 
 } // namespace sonavel

@@ -55,7 +55,8 @@ void CTrackSlots::Load(
 {
     const bool ramMode = streamingMode_ == kRamMode;
     CPlaylistCtrlImpl& store = peers_.playlist->Store();
-    const int32_t entryIndex = slot == currentSlot_ ? store.GetCurrentEntry() : store.GetNextEntry();
+    const auto isCurrent = [&] { return slot == currentSlot_ && !loadsBehind_[slot]; };
+    const int32_t entryIndex = isCurrent() ? store.GetCurrentEntry() : store.GetNextEntry();
     MusicTrackInfo entry;
     store.GetEntry(entryIndex, &entry);
     const WAVEFORMATEX format = analyzer->Format();
@@ -126,8 +127,7 @@ void CTrackSlots::Load(
         if (peers_.alerts != nullptr) {
             peers_.alerts->ShowAlert(u"Not enough memory");
         }
-    } else if (result != kResultOk && result != kResultEndOfRange && result != kResultNoMedium &&
-        slot == currentSlot_) {
+    } else if (result != kResultOk && result != kResultEndOfRange && result != kResultNoMedium && isCurrent()) {
         store.MarkPlayed(entryIndex);
         const std::u16string text = ResultMessage(result, entry.path);
         if (peers_.playback != nullptr && !text.empty()) {

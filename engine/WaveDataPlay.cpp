@@ -156,29 +156,24 @@ void CWaveDataPlay::CloseOutput()
     currentRate_ = 0.0;
 }
 
-bool CWaveDataPlay::NativeDsdFor(int slot) const
+void CWaveDataPlay::SetSlotFormat(uint32_t, uint32_t, bool prepareAhead, int target, double rate, bool isDsd)
 {
-    return nativeMode_ && slots_[slot].dsd;
-}
-
-void CWaveDataPlay::SetSlotFormat(uint32_t, uint32_t, bool prepareAhead, bool otherSlot, double rate, bool isDsd)
-{
-    // The other slot too is written under the lock: the buffer switch reads it to decide a
-    // gapless switch and fills from it.
+    // Written under the lock: the buffer switch reads it to decide a gapless switch.
     std::lock_guard guard(outputLock_);
-    const int current = renderSlot_;
-    const int target = otherSlot ? 1 - current : current;
-    Slot& slot = slots_[target];
+    Slot& slot = slots_[target & 1];
     slot.dsd = isDsd;
     slot.prepareAhead = prepareAhead;
     const bool native = settings_->Get().decodeMode == kDecodeModeNativeDsd;
     nativeMode_ = native;
     slot.rate = isDsd ? rate * (native ? 32.0 : 2.0) : rate;
-    for (Consumer& consumer : slot.consumers) {
-        consumer = {};
+    slot.announced = rate > 0.0;
+    if ((target & 1) != renderSlot_ || !feederThread_.joinable()) {
+        for (Consumer& consumer : slot.consumers) {
+            consumer = {};
+        }
+        slot.endCountdown = -1;
+        slot.endKind = 0;
     }
-    slot.endCountdown = -1;
-    slot.endKind = 0;
     feederWake_.Set();
 }
 
@@ -195,7 +190,7 @@ void CWaveDataPlay::ClearSlotQueues(int slot)
     EmptyQueues(slots_[slot & 1]);
 }
 
-void CWaveDataPlay::RequestFlush(int slot)
+void CWaveDataPlay::RequestFlush(int slot, bool afterTrackEnd)
 {
     // Waits until the feeder has dropped what it holds of the slot, so that nothing of the new
     // track loaded next is taken for the old one.
@@ -203,10 +198,11 @@ void CWaveDataPlay::RequestFlush(int slot)
     if (!feederRunning_) {
         return;
     }
-    slots_[slot & 1].flushRequest = true;
+    std::atomic<bool>& request = afterTrackEnd ? slots_[slot & 1].tailFlushRequest : slots_[slot & 1].flushRequest;
+    request = true;
     feederWake_.Set();
-    flushServed_.wait_for(guard, std::chrono::milliseconds(kFlushWaitMs),
-        [&] { return !slots_[slot & 1].flushRequest || !feederRunning_; });
+    flushServed_.wait_for(
+        guard, std::chrono::milliseconds(kFlushWaitMs), [&] { return !request || !feederRunning_; });
 }
 
 void CWaveDataPlay::FillAllWithSilence(bool nativeDsd, bool dop)
@@ -299,6 +295,9 @@ int32_t CWaveDataPlay::StartOutput(
         std::lock_guard guard(outputLock_);
         markerStates_ = {};
         dataConsumed_ = false;
+        // The track announced for the slot starts now.
+        playingDsd_ = isDsd;
+        slots_[slot].announced = false;
     }
     {
         std::lock_guard guard(flushMutex_);
@@ -373,8 +372,8 @@ int32_t CWaveDataPlay::PauseToggle()
         playing_ = false;
         return 2;
     }
-    const int slot = renderSlot_;
-    StartDriver(NativeDsdFor(slot), slots_[slot].dsd && !NativeDsdFor(slot));
+    const bool nativeDsd = nativeMode_ && playingDsd_;
+    StartDriver(nativeDsd, playingDsd_ && !nativeDsd);
     playing_ = true;
     StartTimer();
     return 1;
@@ -403,6 +402,7 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
         for (Consumer& consumer : slot.consumers) {
             consumer = {};
         }
+        slot.announced = false;
     }
     playing_ = false;
     playedSamples_ = 0;

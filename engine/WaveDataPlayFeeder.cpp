@@ -4,6 +4,7 @@
 
 #include "engine/ChannelWord.h"
 #include "engine/DopMarker.h"
+#include "engine/PlayerMessages.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,7 +40,7 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
     // Every channel gets its chunk (and marker) in one step under the queue lock: the buffer
     // switch must never see one channel's words, or one channel's end, before the others'.
     for (;;) {
-        if (feederStop_.IsSet() || target.flushRequest) {
+        if (feederStop_.IsSet() || target.flushRequest || target.tailFlushRequest) {
             return false;
         }
         {
@@ -71,6 +72,29 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
 bool CWaveDataPlay::ServeFlushRequests(int& slot, bool& formatLoaded)
 {
     bool fedSlotFlushed = false;
+    for (int flagged = 0; flagged < 2; ++flagged) {
+        if (!slots_[flagged].tailFlushRequest) {
+            continue;
+        }
+        {
+            std::lock_guard guard(queueLock_);
+            for (ChunkQueue& queue : slots_[flagged].queues) {
+                queue.DropAfterEndMarker();
+            }
+        }
+        // The track played from the slot was fed whole; what was fed behind it is gone, and the
+        // track that follows will come from the other slot.
+        if (flagged == slot) {
+            slot = 1 - flagged;
+            formatLoaded = false;
+            fedSlotFlushed = true;
+        }
+        {
+            std::lock_guard guard(flushMutex_);
+            slots_[flagged].tailFlushRequest = false;
+        }
+        flushServed_.notify_all();
+    }
     for (int flagged = 0; flagged < 2; ++flagged) {
         if (!slots_[flagged].flushRequest) {
             continue;
@@ -122,7 +146,9 @@ void CWaveDataPlay::FeederRun()
     std::shared_ptr<IDecodedData> decoded;
 
     while (!feederStop_.IsSet()) {
-        if ((slots_[0].flushRequest || slots_[1].flushRequest) && ServeFlushRequests(slot, formatLoaded)) {
+        const bool flushWanted = slots_[0].flushRequest || slots_[1].flushRequest ||
+            slots_[0].tailFlushRequest || slots_[1].tailFlushRequest;
+        if (flushWanted && ServeFlushRequests(slot, formatLoaded)) {
             filled = 0;
             decoded.reset();
         }
@@ -190,7 +216,9 @@ void CWaveDataPlay::FeederRun()
             continue;
         }
         if (slotSource_.IsStreaming()) {
+            // The slot can take the track after the next one while this one still plays.
             slotSource_.SetSlotIdle(slot);
+            events_.PostToPlayer(WM_PLAYER_SLOT_FED, static_cast<uintptr_t>(slot), 0);
         }
         formatLoaded = false;
         decoded.reset();
@@ -201,8 +229,10 @@ void CWaveDataPlay::FeederRun()
     {
         std::lock_guard guard(flushMutex_);
         feederRunning_ = false;
-        slots_[0].flushRequest = false;
-        slots_[1].flushRequest = false;
+        for (Slot& fed : slots_) {
+            fed.flushRequest = false;
+            fed.tailFlushRequest = false;
+        }
     }
     flushServed_.notify_all();
 }

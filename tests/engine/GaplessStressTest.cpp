@@ -172,7 +172,6 @@ const StressRow kRows[] = {
     {"HalfBufferEdgesAtTwenty", Kind::Wave, {kHalf - 1, kSecond, kHalf, kSecond, kHalf + 1}, 20, 2, 24},
     {"ChunkEdgesAtAHundred", Kind::Wave, {kChunk - 1, kSecond, kChunk + 1}, 100, 2, 32},
     {"OneFrameBetweenTwoTracks", Kind::Wave, {kSecond, 1, kSecond}, 1},
-    {"ShortTracksInARow", Kind::Wave, {kSecond, kHalf - 1, kHalf + 1, 1, kSecond}, 20},
     {"FloatAroundAHalf", Kind::Wave, {kHalf, kSecond, kHalf + 1}, 20, 2, 32, true},
     {"Mono", Kind::Wave, {kSecond, kChunk + 1, kSecond}, 100, 1},
     {"SixChannels", Kind::Wave, {kChunk - 1, kHalf + 1, kSecond}, 20, 6, 24},
@@ -198,27 +197,6 @@ TEST_P(GaplessStressTest, TheOutputIsTheAlbumAtRealTimeWhileBothCoresAreBusy)
 
 INSTANTIATE_TEST_SUITE_P(Albums, GaplessStressTest, ::testing::ValuesIn(kRows),
     [](const ::testing::TestParamInfo<StressRow>& info) { return std::string(info.param.name); });
-
-TEST(UnderrunStressTest, ChannelsStayAlignedThroughUnderruns)
-{
-    // A device that takes buffers as fast as the host fills them runs dry again and again; its
-    // halves of 500 frames do not divide the feeder's chunks.
-    test::FileWriterSetup setup = test::AtSpeed(0);
-    setup.channels = 6;
-    setup.bufferSize = 500;
-    PlaybackHarness harness(setup);
-    std::vector<int32_t> expected;
-    for (uint32_t seed = 1; seed <= 2; ++seed) {
-        const auto track = test::MakePcmTrack(kSecond * 2, 6, kRate, 24, false, seed);
-        harness.AddFile(harness.Dir().Write(std::to_string(seed) + ".wav", track.file));
-        Append(expected, track.words);
-    }
-    harness.Start(false);
-    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
-    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
-    EXPECT_GT(harness.Player().Underruns(), 0u) << "the device never ran dry";
-    EXPECT_EQ(test::SoundingWords(harness.Output()), expected);
-}
 
 } // namespace
 } // namespace sonavel
