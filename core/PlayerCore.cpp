@@ -101,10 +101,12 @@ int32_t CoreInitialize(const std::vector<std::u16string>& arguments)
     context.testDevice = [] { return CoreTestDevice(Core().outputSettings->Get().deviceName); };
     core.player = std::make_shared<CThrAudioPlay>(std::move(context));
     core.player->SetCallback(&CoreCallbackRelay());
-    CDevNameInfo devices;
-    if (GetDeviceList(&devices, core.debugMode, *core.outputDriver) == kCoreOk) {
-        core.player->SetDeviceList(devices);
-    }
+    core.player->SetDeviceListSource([wrapper = core.outputDriver, debug = core.debugMode] {
+        // An empty list (-4) is one that holds no device: no profile applies.
+        CDevNameInfo devices;
+        GetDeviceList(&devices, debug, *wrapper);
+        return devices;
+    });
     if (!core.player->Start()) {
         result = kCoreRefused;
     }

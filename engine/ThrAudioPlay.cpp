@@ -69,9 +69,9 @@ bool CThrAudioPlay::WaitForExit(uint32_t timeoutMs)
     return thread_.WaitForExit(timeoutMs);
 }
 
-void CThrAudioPlay::SetDeviceList(const CDevNameInfo& list)
+void CThrAudioPlay::SetDeviceListSource(std::function<CDevNameInfo()> source)
 {
-    renderer_->SetDeviceList(list);
+    renderer_->SetDeviceListSource(std::move(source));
 }
 
 uint64_t CThrAudioPlay::Underruns() const

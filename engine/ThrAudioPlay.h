@@ -62,8 +62,9 @@ public:
     // Waits up to timeoutMs for the thread to end after a quit.
     bool WaitForExit(uint32_t timeoutMs);
     void SetCallback(ITkCallback* callback) { callback_ = callback; }
-    // The device list whose read times and rate profiles the renderer applies.
-    void SetDeviceList(const class CDevNameInfo& list);
+    // Builds the device list whose read times and rate profiles the renderer applies, anew at
+    // every output start.
+    void SetDeviceListSource(std::function<class CDevNameInfo()> source);
 
     int32_t PlayState() const { return playState_; }
     int32_t CurrentIndex() const { return currentIndex_; }

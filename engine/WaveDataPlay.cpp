@@ -48,10 +48,9 @@ CWaveDataPlay::~CWaveDataPlay()
     activeRenderer.compare_exchange_strong(self, nullptr);
 }
 
-void CWaveDataPlay::SetDeviceList(CDevNameInfo list)
+void CWaveDataPlay::SetDeviceListSource(std::function<CDevNameInfo()> source)
 {
-    std::lock_guard guard(deviceListMutex_);
-    deviceList_ = std::move(list);
+    deviceListSource_ = std::move(source);
 }
 
 int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
@@ -264,7 +263,9 @@ int32_t CWaveDataPlay::StartOutput(
         return refuse(static_cast<uint32_t>(rate * 32.0));
     }
     {
+        CDevNameInfo devices = deviceListSource_ ? deviceListSource_() : CDevNameInfo{};
         std::lock_guard guard(deviceListMutex_);
+        deviceList_ = std::move(devices);
         for (int32_t index = 0; index < deviceList_.Count(); ++index) {
             if (deviceList_.Name(index) == settings.deviceName &&
                 !IsRateAllowed(deviceList_, index, isDsd, nativeDsd, deviceRate)) {

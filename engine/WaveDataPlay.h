@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,8 +44,9 @@ public:
     CWaveDataPlay& operator=(const CWaveDataPlay&) = delete;
     ~CWaveDataPlay();
 
-    // The device list whose read times and rate profiles apply; empty by default.
-    void SetDeviceList(CDevNameInfo list);
+    // Builds the device list whose read times and rate profiles apply. It is built anew at every
+    // output start, so that a device plugged in meanwhile has its profile; none: an empty list.
+    void SetDeviceListSource(std::function<CDevNameInfo()> source);
 
     // format: kOutputFormatPcm, kOutputFormatNativeDsd, or -1 for the current one.
     // 0, -1 rate or format refused, -2 driver unusable.
@@ -149,6 +151,8 @@ private:
     std::shared_ptr<OutputSettingsStore> settings_;
     ITrackSlotSource& slotSource_;
     IRendererEvents& events_;
+    std::function<CDevNameInfo()> deviceListSource_;
+    // The list of the last output start, read by the feeder.
     std::mutex deviceListMutex_;
     CDevNameInfo deviceList_;
 

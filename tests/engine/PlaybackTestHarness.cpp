@@ -340,7 +340,7 @@ void PlaybackHarness::Start(bool ramMode, const std::u16string& device)
     context.alerts = &recorder_;
     player_ = std::make_unique<CThrAudioPlay>(context);
     player_->SetCallback(&recorder_);
-    player_->SetDeviceList(output_.DeviceList());
+    player_->SetDeviceListSource([this] { return output_.DeviceList(); });
     player_->Start();
 }
 

@@ -1,5 +1,6 @@
 // How tracks end on the output at the engine's own timing: short tracks, joins at a fast device
 // clock, a device that goes away, and the end of a seek.
+#include "app/ErrorText.h"
 #include "engine/PlayerMessages.h"
 #include "tests/engine/PlaybackTestHarness.h"
 #include "tests/engine/StreamOracle.h"
@@ -91,6 +92,21 @@ TEST(DeviceLossTest, AVanishedDeviceStopsWithAnErrorAndPlaysAgainOnceItIsBack)
     EXPECT_EQ(recorder.Starts().size(), 2u);
     EXPECT_EQ(recorder.Errors().size(), 1u);
     test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), test::ExpectedWords(samples, 16), 44100);
+}
+
+TEST(DeviceListTest, ADevicePluggedInAfterTheStartIsJudgedByItsProfile)
+{
+    // The maker's first device refuses PCM at 1411200 Hz.
+    PlaybackHarness harness(10);
+    harness.AddWave("a.wav", 1411200, 16, 14112, 1);
+    harness.Start(false, test::kKestraneDevice);
+    harness.Output().AddKestraneDevice();
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
+    MusicTrackInfo entry;
+    harness.Playlist().Store().GetEntry(0, &entry);
+    EXPECT_EQ(harness.Recorder().Errors(),
+        std::vector<std::u16string>{FormatNotSupportedMessage(false, 1411200, entry.path)});
 }
 
 } // namespace
