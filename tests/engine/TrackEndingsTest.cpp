@@ -54,6 +54,45 @@ TEST(TrackEndingsTest, TracksOfAboutASecondJoinAtTwentyTimesRealTime)
     test::ExpectOneStreamHolds(harness.Output(), joined, 2);
 }
 
+// The first track is fed whole at once, so the third one loads behind it while it plays: an edit
+// or a seek must not let that third track come out in the wrong place.
+TEST(TrackEndingsTest, AnEditDropsTheTrackLoadedBehindThePlayingOne)
+{
+    PlaybackHarness harness(2);
+    auto expected = AddTracks(harness, {44100, 22050});
+    const auto last = harness.AddWave("c.wav", 44100, 16, 22050, 7);
+    harness.Start(false);
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 0; }));
+    const auto inserted = harness.AddWave("d.wav", 44100, 16, 22050, 8);
+    MusicTrackInfo entry;
+    harness.Playlist().Store().GetEntry(3, &entry);
+    harness.Playlist().Store().Remove(3);
+    harness.Playlist().Store().InsertAt(entry, 2);
+    harness.Post(WM_PLAYER_PLAYLIST_CHANGED);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
+    EXPECT_EQ(harness.Recorder().Starts().size(), 4u);
+    for (const auto* samples : {&inserted, &last}) {
+        const auto words = test::ExpectedWords(*samples, 16);
+        expected.insert(expected.end(), words.begin(), words.end());
+    }
+    test::ExpectOneStreamHolds(harness.Output(), expected, 2);
+}
+
+TEST(TrackEndingsTest, ASeekPlaysTheAlbumOnFromTheTarget)
+{
+    PlaybackHarness harness(2);
+    const auto tracks = AddTracks(harness, {44100 * 3, 22050, 22050});
+    harness.Start(false);
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 0; }));
+    harness.Post(WM_PLAYER_SEEK, 2);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
+    EXPECT_EQ(harness.Recorder().Starts().size(), 3u);
+    const std::vector<int32_t> fromTwoSeconds(tracks.begin() + 44100 * 2 * 2, tracks.end());
+    test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
+}
+
 TEST(TrackEndingsTest, ASeekReportsThatItWasCarriedOut)
 {
     PlaybackHarness harness(1);
