@@ -59,11 +59,11 @@ TEST(TrackEndingsTest, TracksOfAboutASecondJoinAtTwentyTimesRealTime)
 TEST(TrackEndingsTest, AnEditDropsTheTrackLoadedBehindThePlayingOne)
 {
     PlaybackHarness harness(2);
-    auto expected = AddTracks(harness, {44100, 22050});
+    auto expected = AddTracks(harness, {44100 * 3, 22050});
     const auto last = harness.AddWave("c.wav", 44100, 16, 22050, 7);
     harness.Start(false);
     harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
-    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 0; }));
+    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 1; }));
     const auto inserted = harness.AddWave("d.wav", 44100, 16, 22050, 8);
     MusicTrackInfo entry;
     harness.Playlist().Store().GetEntry(3, &entry);
@@ -85,7 +85,7 @@ TEST(TrackEndingsTest, ASeekPlaysTheAlbumOnFromTheTarget)
     const auto tracks = AddTracks(harness, {44100 * 3, 22050, 22050});
     harness.Start(false);
     harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
-    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 0; }));
+    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 1; }));
     harness.Post(WM_PLAYER_SEEK, 2);
     ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
     EXPECT_EQ(harness.Recorder().Starts().size(), 3u);
