@@ -209,7 +209,9 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         renderSlot_ = segments[segment].slot;
     }
     const int switches = std::max(segmentCount - 1, 0);
-    playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + (segmentCount > 0 ? segments[segmentCount - 1].samples : 0);
+    // The count starts again with the track the output moved into.
+    const uint64_t finalSamples = segmentCount > 0 ? segments[segmentCount - 1].samples : 0;
+    playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + finalSamples;
     Slot& slot = slots_[renderSlot_];
     if (segmentCount > 0 && segments[segmentCount - 1].ended) {
         // The track ended and nothing may follow it in this stream: the end message goes out once

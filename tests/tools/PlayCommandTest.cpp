@@ -107,7 +107,8 @@ TEST_F(PlayCommandTest, RenderAtItsDefaultSpeedJoinsTracksOfAboutASecond)
     const char* cuts[][2] = {{"0", " 0.8"}, {"0.8", " 1.2"}, {"2", ""}};
     for (int i = 0; i < 3; ++i) {
         const auto part = dir_.Path() / ("part" + std::to_string(i) + ".wav");
-        ASSERT_TRUE(test::Shell("sox '" + album.string() + "' '" + part.string() + "' trim " + cuts[i][0] + cuts[i][1]));
+        const std::string trim = std::string(" trim ") + cuts[i][0] + cuts[i][1];
+        ASSERT_TRUE(test::Shell("sox '" + album.string() + "' '" + part.string() + "'" + trim));
         files_.push_back(part.string());
     }
     const auto result = Render();
@@ -126,7 +127,8 @@ TEST_F(PlayCommandTest, ADeviceThatGoesAwayIsAnErrorAndSetsTheStatus)
     std::thread pull([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::error_code error;
-        while ((std::filesystem::file_size(Out(1), error) < 100000 || error) && std::chrono::steady_clock::now() < deadline) {
+        const auto written = [&] { return std::filesystem::file_size(Out(1), error) >= 100000 && !error; };
+        while (!written() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::ofstream(unplugged).put('x');
