@@ -182,12 +182,9 @@ void CoreReportPlaylistEdit()
 void CoreShutdown()
 {
     PlayerCore& core = Core();
-    if (core.player) {
-        core.player->Post(WM_PLAYER_STOP, 0, 1);
-        core.player->PostQuit();
-        core.player->WaitForExit(10000);
-        core.player.reset();
-    }
+    // A playback thread stuck in its driver keeps what it uses, the plug-ins' code included.
+    const bool playerEnded = !core.player || CThrAudioPlay::Shutdown(std::move(core.player));
+    core.player.reset();
     core.outputDriver.reset();
     core.callback = nullptr;
     core.dialogs = nullptr;
@@ -201,7 +198,7 @@ void CoreShutdown()
     }
     core.playlist.reset();
     core.playlistStore.reset();
-    if (core.plugins) {
+    if (core.plugins && playerEnded) {
         core.plugins->Unload();
     }
     core.plugins.reset();

@@ -11,6 +11,8 @@
 #include "engine/WaveDataPlay.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace sonavel {
 
@@ -21,6 +23,7 @@ constexpr uint32_t kFirstDataPollMs = 1;
 // following burst collects so that it can be collapsed.
 constexpr uint32_t kIdleMs = 300;
 constexpr uint32_t kCollapseMs = 250;
+constexpr uint32_t kShutdownWaitMs = 10000;
 
 bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
 {
@@ -34,8 +37,8 @@ bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
 } // namespace
 
 CThrAudioPlay::CThrAudioPlay(PlaybackContext context)
-    : context_(std::move(context)),
-      slots_({context_.playlist, context_.plugins, context_.settings, this, context_.events, context_.alerts})
+    : context_(std::move(context)), reports_(context_.events, context_.errors, context_.alerts),
+      slots_({context_.playlist, context_.plugins, context_.settings, this, &reports_, &reports_})
 {
     renderer_ = std::make_unique<CWaveDataPlay>(context_.wrapper, context_.settings, slots_, *this);
     slots_.SetRenderer(renderer_.get());
@@ -45,8 +48,24 @@ CThrAudioPlay::~CThrAudioPlay()
 {
     if (thread_.IsRunning()) {
         thread_.PostQuit();
-        thread_.WaitForExit(10000);
+        thread_.WaitForExit(kShutdownWaitMs);
     }
+}
+
+bool CThrAudioPlay::Shutdown(std::shared_ptr<CThrAudioPlay> player)
+{
+    player->Post(WM_PLAYER_STOP, 0, 1);
+    player->PostQuit();
+    if (player->WaitForExit(kShutdownWaitMs)) {
+        return true;
+    }
+    player->reports_.Close();
+    // Created once and never destroyed: destroying it at exit would wait for the stuck threads.
+    static auto* const leftRunning = new std::vector<std::shared_ptr<CThrAudioPlay>>();
+    static std::mutex leftRunningMutex;
+    std::lock_guard guard(leftRunningMutex);
+    leftRunning->push_back(std::move(player));
+    return false;
 }
 
 bool CThrAudioPlay::Start()
@@ -92,20 +111,14 @@ void CThrAudioPlay::PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lP
 
 void CThrAudioPlay::ReportError(const std::u16string& text)
 {
-    if (context_.errors != nullptr) {
-        context_.errors->ReportError(text.c_str());
-    }
+    reports_.ReportError(text.c_str());
 }
 
 void CThrAudioPlay::SendTime(uint32_t seconds)
 {
-    ITkCallback* callback = callback_;
-    if (callback == nullptr) {
-        return;
-    }
     const int32_t before = context_.playlist->Store().GetElapsedBefore();
     const TimeReport report = MakeTimeReport(static_cast<int32_t>(seconds), currentLength_, before);
-    callback->OnTime(report.secondsInTrack, report.secondsInPlaylist);
+    reports_.ToView([&](ITkCallback& view) { view.OnTime(report.secondsInTrack, report.secondsInPlaylist); });
 }
 
 void CThrAudioPlay::ReportElapsed(uint32_t seconds)
@@ -115,9 +128,7 @@ void CThrAudioPlay::ReportElapsed(uint32_t seconds)
 
 void CThrAudioPlay::RaiseEvent(int32_t event, int32_t value)
 {
-    if (context_.events != nullptr) {
-        context_.events->OnPlayerEvent(event, nullptr, value);
-    }
+    reports_.OnPlayerEvent(event, nullptr, value);
 }
 
 void CThrAudioPlay::RaiseStarted(const MusicTrackInfo& entry, int32_t entryIndex, int32_t deselectAll)
@@ -125,21 +136,15 @@ void CThrAudioPlay::RaiseStarted(const MusicTrackInfo& entry, int32_t entryIndex
     const int32_t length = RoundSeconds(EntryDurationSeconds(entry));
     currentLength_ = length;
     ++tracksStarted_;
-    if (context_.events != nullptr) {
-        auto info = std::make_unique<PlayStartInfo>();
-        info->lengthSeconds = length;
-        info->entryIndex = entryIndex;
-        info->deselectAll = deselectAll;
-        context_.events->OnPlayerEvent(kPlayerEventStarted, std::move(info), 0);
-    }
+    auto info = std::make_unique<PlayStartInfo>();
+    info->lengthSeconds = length;
+    info->entryIndex = entryIndex;
+    info->deselectAll = deselectAll;
+    reports_.OnPlayerEvent(kPlayerEventStarted, std::move(info), 0);
 }
 
 void CThrAudioPlay::SendTrackText(const MusicTrackInfo& entry, int32_t deselectAll)
 {
-    ITkCallback* callback = callback_;
-    if (callback == nullptr) {
-        return;
-    }
     std::u16string text = entry.title;
     if (text.empty()) {
         const size_t slash = entry.path.find_last_of(u'/');
@@ -148,7 +153,7 @@ void CThrAudioPlay::SendTrackText(const MusicTrackInfo& entry, int32_t deselectA
     if (text.empty()) {
         text = u"unknown track";
     }
-    callback->OnTrackText(text, deselectAll);
+    reports_.ToView([&](ITkCallback& view) { view.OnTrackText(text, deselectAll); });
 }
 
 MusicTrackInfo CThrAudioPlay::Entry(int32_t index) const
@@ -353,9 +358,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
         slots_.SetSlotState(0, kSlotIdle);
         slots_.SetSlotState(1, kSlotIdle);
     }
-    if (ITkCallback* callback = callback_) {
-        callback->OnPrepare();
-    }
+    reports_.ToView([](ITkCallback& view) { view.OnPrepare(); });
     if (!force && playState_ == kPlayPaused && currentIndex_ == entryIndex) {
         playState_ = renderer_->PauseToggle();
         RaiseEvent(kPlayerEventResumed, 1);
@@ -413,9 +416,8 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     }
     playState_ = kPlayPlaying;
     RaiseStarted(entry, entryIndex, deselectAll);
-    if (ITkCallback* callback = callback_) {
-        callback->OnTime(0, store.GetElapsedBefore());
-    }
+    const int32_t before = store.GetElapsedBefore();
+    reports_.ToView([before](ITkCallback& view) { view.OnTime(0, before); });
     HandSlotFormat(current);
     lastLoaded_ = entry;
     if (!WaitForFirstData()) {
@@ -501,9 +503,7 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
     if (paused) {
         renderer_->PauseToggle();
     }
-    if (ITkCallback* callback = callback_) {
-        callback->OnStatus(kStatusSeeked, 0, nullptr);
-    }
+    reports_.ToView([](ITkCallback& view) { view.OnStatus(kStatusSeeked, 0, nullptr); });
 }
 
 void CThrAudioPlay::OnPause()

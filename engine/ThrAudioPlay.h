@@ -2,6 +2,7 @@
 
 #include "core/PlayOrder.h"
 #include "engine/OutputSettings.h"
+#include "engine/PlaybackReports.h"
 #include "engine/PlayerMessageFilter.h"
 #include "engine/RendererHost.h"
 #include "engine/TrackSlots.h"
@@ -56,12 +57,17 @@ public:
     CThrAudioPlay& operator=(const CThrAudioPlay&) = delete;
     ~CThrAudioPlay() override;
 
+    // Ends the thread as shutdown does: a stop, then quit, waited for a bounded time. A thread
+    // still running then (stuck in a driver that does not return) is left to itself with all it
+    // uses, which is never freed, and reports nothing more; false in that case.
+    static bool Shutdown(std::shared_ptr<CThrAudioPlay> player);
+
     bool Start();
     bool Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
     void PostQuit();
     // Waits up to timeoutMs for the thread to end after a quit.
     bool WaitForExit(uint32_t timeoutMs);
-    void SetCallback(ITkCallback* callback) { callback_ = callback; }
+    void SetCallback(ITkCallback* callback) { reports_.SetCallback(callback); }
     // Builds the device list whose read times and rate profiles the renderer applies, anew at
     // every output start.
     void SetDeviceListSource(std::function<class CDevNameInfo()> source);
@@ -124,12 +130,12 @@ private:
     MusicTrackInfo Entry(int32_t index) const;
 
     PlaybackContext context_;
+    PlaybackReports reports_;
     MessageThread thread_;
     MessageQueue* queue_ = nullptr;
     Event outputPosted_{false, false};
     CThrAudioPlayMessageFilter filter_;
     bool quitSeen_ = false;
-    std::atomic<ITkCallback*> callback_{nullptr};
     std::atomic<int32_t> playState_{kPlayStopped};
     std::atomic<int32_t> currentIndex_{0};
     std::atomic<int32_t> currentLength_{0};

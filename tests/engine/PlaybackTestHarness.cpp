@@ -253,12 +253,12 @@ PlaybackHarness::PlaybackHarness(const FileWriterSetup& setup)
 
 PlaybackHarness::~PlaybackHarness()
 {
-    if (player_) {
-        player_->Post(WM_PLAYER_STOP, 0, 1);
-        player_->PostQuit();
-        player_->WaitForExit(10000);
-        player_.reset();
-    }
+    Shutdown();
+}
+
+bool PlaybackHarness::Shutdown()
+{
+    return !player_ || CThrAudioPlay::Shutdown(std::move(player_));
 }
 
 void PlaybackHarness::AddFile(const std::filesystem::path& path)
@@ -338,7 +338,7 @@ void PlaybackHarness::Start(bool ramMode, const std::u16string& device)
     context.events = &recorder_;
     context.errors = &recorder_;
     context.alerts = &recorder_;
-    player_ = std::make_unique<CThrAudioPlay>(context);
+    player_ = std::make_shared<CThrAudioPlay>(context);
     player_->SetCallback(&recorder_);
     player_->SetDeviceListSource([this] { return output_.DeviceList(); });
     player_->Start();

@@ -157,6 +157,8 @@ public:
     void SetDecodeMode(int32_t mode) { decodeMode_ = mode; }
     // Plays on the file writer, or with `device` on another registered driver ("Silent Driver").
     void Start(bool ramMode, const std::u16string& device = u"File Writer");
+    // Ends the playback thread as the program's shutdown does; false when it was left running.
+    bool Shutdown();
     void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) { player_->Post(message, wParam, lParam); }
     CThrAudioPlay& Player() { return *player_; }
     CPlaylistCtrl& Playlist() { return *playlist_; }
@@ -172,7 +174,7 @@ private:
     int32_t decodeMode_ = 0;
     PlaybackRecorder recorder_;
     std::shared_ptr<CPlaylistCtrl> playlist_;
-    std::unique_ptr<CThrAudioPlay> player_;
+    std::shared_ptr<CThrAudioPlay> player_;
 };
 
 } // namespace sonavel::test

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace sonavel {
 namespace {
@@ -131,6 +132,32 @@ TEST(DeviceLossTest, AVanishedDeviceStopsWithAnErrorAndPlaysAgainOnceItIsBack)
     EXPECT_EQ(recorder.Starts().size(), 2u);
     EXPECT_EQ(recorder.Errors().size(), 1u);
     test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), test::ExpectedWords(samples, 16), 44100);
+}
+
+TEST(ShutdownTest, APlaybackThreadStuckInItsDriverIsLeftRunningAndReportsNothingMore)
+{
+    // The driver stops calling back, and its stop does not return until the test lets it. The
+    // folder stays to the end: the setting stays, for the thread left running.
+    static const test::TempDir hold;
+    const auto release = hold.Path() / "release";
+    setenv("SONAVEL_SILENT_DRIVER_HOLD", release.c_str(), 1);
+    auto harness = std::make_unique<PlaybackHarness>();
+    harness->AddWave("a.wav", 44100, 16, 44100, 1);
+    harness->Start(false, u"Silent Driver");
+    harness->Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    // The watchdog stops the silent output; the stop is held in the driver.
+    const auto held = hold.Path() / "release.held";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(held) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(held));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(harness->Shutdown());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
+    // The recorder goes; the driver returns and the thread goes on to its end, telling nobody.
+    harness.reset();
+    std::ofstream(release).put('x');
 }
 
 TEST(DeviceListTest, ADevicePluggedInAfterTheStartIsJudgedByItsProfile)
