@@ -52,19 +52,39 @@ CThrAudioPlay::~CThrAudioPlay()
     }
 }
 
+// Playback threads left running at shutdown, with their objects. Created once and never
+// destroyed: destroying it at exit would wait for threads that may still be stuck.
+struct CThrAudioPlay::LeftRunning {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<CThrAudioPlay>> players;
+};
+
+CThrAudioPlay::LeftRunning& CThrAudioPlay::LeftRunningPlayers()
+{
+    static auto* const left = new LeftRunning();
+    return *left;
+}
+
+size_t CThrAudioPlay::ReapLeftRunning()
+{
+    LeftRunning& left = LeftRunningPlayers();
+    std::lock_guard guard(left.mutex);
+    std::erase_if(left.players, [](const std::shared_ptr<CThrAudioPlay>& player) { return player->WaitForExit(0); });
+    return left.players.size();
+}
+
 bool CThrAudioPlay::Shutdown(std::shared_ptr<CThrAudioPlay> player)
 {
+    ReapLeftRunning();
     player->Post(WM_PLAYER_STOP, 0, 1);
     player->PostQuit();
     if (player->WaitForExit(kShutdownWaitMs)) {
         return true;
     }
     player->reports_.Close();
-    // Created once and never destroyed: destroying it at exit would wait for the stuck threads.
-    static auto* const leftRunning = new std::vector<std::shared_ptr<CThrAudioPlay>>();
-    static std::mutex leftRunningMutex;
-    std::lock_guard guard(leftRunningMutex);
-    leftRunning->push_back(std::move(player));
+    LeftRunning& left = LeftRunningPlayers();
+    std::lock_guard guard(left.mutex);
+    left.players.push_back(std::move(player));
     return false;
 }
 

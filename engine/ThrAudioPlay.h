@@ -61,6 +61,9 @@ public:
     // still running then (stuck in a driver that does not return) is left to itself with all it
     // uses, which is never freed, and reports nothing more; false in that case.
     static bool Shutdown(std::shared_ptr<CThrAudioPlay> player);
+    // Joins and frees the threads left running at earlier shutdowns that have ended since (each
+    // shutdown does it first); returns how many still run.
+    static size_t ReapLeftRunning();
 
     bool Start();
     bool Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
@@ -85,6 +88,9 @@ public:
     void ReportError(const std::u16string& text) override;
 
 private:
+    struct LeftRunning;
+    static LeftRunning& LeftRunningPlayers();
+
     enum class PrepareVariant { AfterPlay, AfterSeekOrEdit, AfterSeamlessEnd };
 
     void Run(MessageQueue& queue);

@@ -3,6 +3,7 @@
 #include "app/ErrorText.h"
 #include "engine/PlayerMessages.h"
 #include "tests/engine/PlaybackTestHarness.h"
+#include "tests/engine/ScriptedSlot.h"
 #include "tests/engine/StreamOracle.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,7 @@ TEST(ShutdownTest, APlaybackThreadStuckInItsDriverIsLeftRunningAndReportsNothing
     // The recorder goes; the driver returns and the thread goes on to its end, telling nobody.
     harness.reset();
     std::ofstream(release).put('x');
+    EXPECT_TRUE(test::Eventually([] { return CThrAudioPlay::ReapLeftRunning() == 0; }));
 }
 
 TEST(DeviceListTest, ADevicePluggedInAfterTheStartIsJudgedByItsProfile)
