@@ -101,10 +101,12 @@ int32_t CoreInitialize(const std::vector<std::u16string>& arguments)
     context.testDevice = [] { return CoreTestDevice(Core().outputSettings->Get().deviceName); };
     core.player = std::make_shared<CThrAudioPlay>(std::move(context));
     core.player->SetCallback(&CoreCallbackRelay());
-    CDevNameInfo devices;
-    if (GetDeviceList(&devices, core.debugMode, *core.outputDriver) == kCoreOk) {
-        core.player->SetDeviceList(devices);
-    }
+    core.player->SetDeviceListSource([wrapper = core.outputDriver, debug = core.debugMode] {
+        // An empty list (-4) is one that holds no device: no profile applies.
+        CDevNameInfo devices;
+        GetDeviceList(&devices, debug, *wrapper);
+        return devices;
+    });
     if (!core.player->Start()) {
         result = kCoreRefused;
     }
@@ -180,12 +182,9 @@ void CoreReportPlaylistEdit()
 void CoreShutdown()
 {
     PlayerCore& core = Core();
-    if (core.player) {
-        core.player->Post(WM_PLAYER_STOP, 0, 1);
-        core.player->PostQuit();
-        core.player->WaitForExit(10000);
-        core.player.reset();
-    }
+    // A playback thread stuck in its driver keeps what it uses, the plug-ins' code included.
+    const bool playerEnded = !core.player || CThrAudioPlay::Shutdown(std::move(core.player));
+    core.player.reset();
     core.outputDriver.reset();
     core.callback = nullptr;
     core.dialogs = nullptr;
@@ -199,7 +198,7 @@ void CoreShutdown()
     }
     core.playlist.reset();
     core.playlistStore.reset();
-    if (core.plugins) {
+    if (core.plugins && playerEnded) {
         core.plugins->Unload();
     }
     core.plugins.reset();

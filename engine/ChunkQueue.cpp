@@ -23,6 +23,19 @@ Chunk ChunkQueue::Pop() noexcept
     return front;
 }
 
+void ChunkQueue::DropAfterEndMarker() noexcept
+{
+    for (size_t at = 0; at < size_; ++at) {
+        if (ring_[(head_ + at) % ring_.size()].IsEndMarker()) {
+            for (size_t drop = at + 1; drop < size_; ++drop) {
+                ring_[(head_ + drop) % ring_.size()] = {};
+            }
+            size_ = at + 1;
+            return;
+        }
+    }
+}
+
 void ChunkQueue::Clear() noexcept
 {
     while (size_ > 0) {

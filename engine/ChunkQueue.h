@@ -36,6 +36,8 @@ public:
     // The front chunk; an empty chunk record when the queue is empty.
     Chunk Pop() noexcept;
     void Clear() noexcept;
+    // Drops every chunk behind the first end marker.
+    void DropAfterEndMarker() noexcept;
 
 private:
     std::vector<Chunk> ring_;

@@ -19,6 +19,8 @@ inline constexpr uint32_t WM_PLAYER_OUTPUT_CHANGED = WM_APP + 118;
 inline constexpr uint32_t WM_PLAYER_SHUFFLE = WM_APP + 119;        // 0 off, 1 on
 inline constexpr uint32_t WM_PLAYER_REPEAT = WM_APP + 120;         // repeat mode 0/1/2
 inline constexpr uint32_t WM_PLAYER_PLAYLIST_CHANGED = WM_APP + 121;
+// From the feeder: it has taken everything of the track in slot wParam.
+inline constexpr uint32_t WM_PLAYER_SLOT_FED = WM_APP + 122;
 
 inline constexpr intptr_t kPlayDeselectAll = 1;
 inline constexpr intptr_t kPlayForceRestart = 2;

@@ -10,15 +10,20 @@
 #include "engine/PlayerMessages.h"
 #include "engine/WaveDataPlay.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 namespace sonavel {
 
 namespace {
 
 constexpr uint32_t kFirstDataPollMs = 1;
+// The idle pass after a burst of work, and the pause after a superseding request during which a
+// following burst collects so that it can be collapsed.
+constexpr uint32_t kIdleMs = 300;
+constexpr uint32_t kCollapseMs = 250;
+constexpr uint32_t kShutdownWaitMs = 10000;
 
 bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
 {
@@ -29,18 +34,11 @@ bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
         a.trackNumber == b.trackNumber;
 }
 
-void SleepMs(uint32_t ms)
-{
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-}
-
 } // namespace
 
 CThrAudioPlay::CThrAudioPlay(PlaybackContext context)
-    : context_(std::move(context)),
-      slots_({context_.playlist, context_.plugins, context_.settings, this, context_.events, context_.alerts})
+    : context_(std::move(context)), reports_(context_.events, context_.errors, context_.alerts),
+      slots_({context_.playlist, context_.plugins, context_.settings, this, &reports_, &reports_})
 {
     renderer_ = std::make_unique<CWaveDataPlay>(context_.wrapper, context_.settings, slots_, *this);
     slots_.SetRenderer(renderer_.get());
@@ -50,8 +48,44 @@ CThrAudioPlay::~CThrAudioPlay()
 {
     if (thread_.IsRunning()) {
         thread_.PostQuit();
-        thread_.WaitForExit(10000);
+        thread_.WaitForExit(kShutdownWaitMs);
     }
+}
+
+// Playback threads left running at shutdown, with their objects. Created once and never
+// destroyed: destroying it at exit would wait for threads that may still be stuck.
+struct CThrAudioPlay::LeftRunning {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<CThrAudioPlay>> players;
+};
+
+CThrAudioPlay::LeftRunning& CThrAudioPlay::LeftRunningPlayers()
+{
+    static auto* const left = new LeftRunning();
+    return *left;
+}
+
+size_t CThrAudioPlay::ReapLeftRunning()
+{
+    LeftRunning& left = LeftRunningPlayers();
+    std::lock_guard guard(left.mutex);
+    std::erase_if(left.players, [](const std::shared_ptr<CThrAudioPlay>& player) { return player->WaitForExit(0); });
+    return left.players.size();
+}
+
+bool CThrAudioPlay::Shutdown(std::shared_ptr<CThrAudioPlay> player)
+{
+    ReapLeftRunning();
+    player->Post(WM_PLAYER_STOP, 0, 1);
+    player->PostQuit();
+    if (player->WaitForExit(kShutdownWaitMs)) {
+        return true;
+    }
+    player->reports_.Close();
+    LeftRunning& left = LeftRunningPlayers();
+    std::lock_guard guard(left.mutex);
+    left.players.push_back(std::move(player));
+    return false;
 }
 
 bool CThrAudioPlay::Start()
@@ -74,9 +108,9 @@ bool CThrAudioPlay::WaitForExit(uint32_t timeoutMs)
     return thread_.WaitForExit(timeoutMs);
 }
 
-void CThrAudioPlay::SetDeviceList(const CDevNameInfo& list)
+void CThrAudioPlay::SetDeviceListSource(std::function<CDevNameInfo()> source)
 {
-    renderer_->SetDeviceList(list);
+    renderer_->SetDeviceListSource(std::move(source));
 }
 
 uint64_t CThrAudioPlay::Underruns() const
@@ -92,24 +126,19 @@ uint64_t CThrAudioPlay::DeliveredSamples() const
 void CThrAudioPlay::PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     thread_.Post(message, wParam, lParam);
+    outputPosted_.Set();
 }
 
 void CThrAudioPlay::ReportError(const std::u16string& text)
 {
-    if (context_.errors != nullptr) {
-        context_.errors->ReportError(text.c_str());
-    }
+    reports_.ReportError(text.c_str());
 }
 
 void CThrAudioPlay::SendTime(uint32_t seconds)
 {
-    ITkCallback* callback = callback_;
-    if (callback == nullptr) {
-        return;
-    }
     const int32_t before = context_.playlist->Store().GetElapsedBefore();
     const TimeReport report = MakeTimeReport(static_cast<int32_t>(seconds), currentLength_, before);
-    callback->OnTime(report.secondsInTrack, report.secondsInPlaylist);
+    reports_.ToView([&](ITkCallback& view) { view.OnTime(report.secondsInTrack, report.secondsInPlaylist); });
 }
 
 void CThrAudioPlay::ReportElapsed(uint32_t seconds)
@@ -119,9 +148,7 @@ void CThrAudioPlay::ReportElapsed(uint32_t seconds)
 
 void CThrAudioPlay::RaiseEvent(int32_t event, int32_t value)
 {
-    if (context_.events != nullptr) {
-        context_.events->OnPlayerEvent(event, nullptr, value);
-    }
+    reports_.OnPlayerEvent(event, nullptr, value);
 }
 
 void CThrAudioPlay::RaiseStarted(const MusicTrackInfo& entry, int32_t entryIndex, int32_t deselectAll)
@@ -129,21 +156,15 @@ void CThrAudioPlay::RaiseStarted(const MusicTrackInfo& entry, int32_t entryIndex
     const int32_t length = RoundSeconds(EntryDurationSeconds(entry));
     currentLength_ = length;
     ++tracksStarted_;
-    if (context_.events != nullptr) {
-        auto info = std::make_unique<PlayStartInfo>();
-        info->lengthSeconds = length;
-        info->entryIndex = entryIndex;
-        info->deselectAll = deselectAll;
-        context_.events->OnPlayerEvent(kPlayerEventStarted, std::move(info), 0);
-    }
+    auto info = std::make_unique<PlayStartInfo>();
+    info->lengthSeconds = length;
+    info->entryIndex = entryIndex;
+    info->deselectAll = deselectAll;
+    reports_.OnPlayerEvent(kPlayerEventStarted, std::move(info), 0);
 }
 
 void CThrAudioPlay::SendTrackText(const MusicTrackInfo& entry, int32_t deselectAll)
 {
-    ITkCallback* callback = callback_;
-    if (callback == nullptr) {
-        return;
-    }
     std::u16string text = entry.title;
     if (text.empty()) {
         const size_t slash = entry.path.find_last_of(u'/');
@@ -152,7 +173,7 @@ void CThrAudioPlay::SendTrackText(const MusicTrackInfo& entry, int32_t deselectA
     if (text.empty()) {
         text = u"unknown track";
     }
-    callback->OnTrackText(text, deselectAll);
+    reports_.ToView([&](ITkCallback& view) { view.OnTrackText(text, deselectAll); });
 }
 
 MusicTrackInfo CThrAudioPlay::Entry(int32_t index) const
@@ -180,13 +201,23 @@ bool CThrAudioPlay::IsCdMode() const
     return Entry(currentIndex_).sourceType == kSourceCdda;
 }
 
+void CThrAudioPlay::IdleFor(uint32_t ms)
+{
+    // The pauses let the user's requests collect so that a burst collapses, but what the output
+    // and the loaders report cannot wait: a track end must be followed by the preparation of the
+    // track after it before the device, at whatever pace its clock runs, has played the next one.
+    if (ms > 0) {
+        outputPosted_.Wait(ms);
+    }
+}
+
 void CThrAudioPlay::Run(MessageQueue& queue)
 {
     queue_ = &queue;
     playState_ = kPlayStopped;
     while (PumpMessage()) {
         if (filter_.Empty() && queue.Size() == 0) {
-            SleepMs(context_.idleMs);
+            IdleFor(kIdleMs);
         }
     }
     slots_.SignalStop(0);
@@ -230,7 +261,7 @@ bool CThrAudioPlay::PumpMessage()
         Dispatch(filter_.PopFront());
     }
     if (pauseAfter) {
-        SleepMs(context_.collapseMs);
+        IdleFor(kCollapseMs);
     }
     return !quitSeen_;
 }
@@ -275,6 +306,9 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
     case WM_PLAYER_PLAYLIST_CHANGED:
         OnPlaylistChanged();
         break;
+    case WM_PLAYER_SLOT_FED:
+        PrepareBehind();
+        break;
     default:
         break;
     }
@@ -285,10 +319,14 @@ void CThrAudioPlay::FullStop()
     slots_.SignalStop(0);
     slots_.SignalStop(1);
     renderer_->StopOutput(false);
+    if (renderer_->TakeDeviceLost()) {
+        ReportError(u"Playback device is not available");
+    }
     slots_.StopLoader(0);
     slots_.StopLoader(1);
     slots_.SetCurrentSlot(0);
     slots_.SetLoadingSlot(0);
+    ForgetPrepared();
 }
 
 void CThrAudioPlay::StopAsRequested(uintptr_t wParam)
@@ -323,7 +361,7 @@ bool CThrAudioPlay::WaitForFirstData()
     return true;
 }
 
-void CThrAudioPlay::HandSlotFormat(int slotValue, bool otherSlot)
+void CThrAudioPlay::HandSlotFormat(int slotValue)
 {
     const auto analyzer = slots_.Analyzer(slotValue);
     if (!analyzer) {
@@ -331,7 +369,7 @@ void CThrAudioPlay::HandSlotFormat(int slotValue, bool otherSlot)
     }
     const WAVEFORMATEX format = analyzer->Format();
     renderer_->SetSlotFormat(format.nChannels, format.nBlockAlign != 0 ? format.nBlockAlign : 1,
-        analyzer->CanPrepareAhead(), otherSlot, format.nSamplesPerSec, analyzer->IsDsd());
+        analyzer->CanPrepareAhead(), slotValue, format.nSamplesPerSec, analyzer->IsDsd());
 }
 
 void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, int direction)
@@ -340,9 +378,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
         slots_.SetSlotState(0, kSlotIdle);
         slots_.SetSlotState(1, kSlotIdle);
     }
-    if (ITkCallback* callback = callback_) {
-        callback->OnPrepare();
-    }
+    reports_.ToView([](ITkCallback& view) { view.OnPrepare(); });
     if (!force && playState_ == kPlayPaused && currentIndex_ == entryIndex) {
         playState_ = renderer_->PauseToggle();
         RaiseEvent(kPlayerEventResumed, 1);
@@ -400,22 +436,23 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     }
     playState_ = kPlayPlaying;
     RaiseStarted(entry, entryIndex, deselectAll);
-    if (ITkCallback* callback = callback_) {
-        callback->OnTime(0, store.GetElapsedBefore());
-    }
-    HandSlotFormat(current, false);
+    const int32_t before = store.GetElapsedBefore();
+    reports_.ToView([before](ITkCallback& view) { view.OnTime(0, before); });
+    HandSlotFormat(current);
     lastLoaded_ = entry;
     if (!WaitForFirstData()) {
         return;
+    }
+    // The next track is prepared before the output starts: a short track may end on the device
+    // before this thread would otherwise come to it.
+    if (!IsCdMode() && prepareAhead && slots_.IsStreaming() && store.GetEntryCount() >= 2) {
+        PrepareNext(PrepareVariant::AfterPlay);
     }
     const WAVEFORMATEX format = analyzer->Format();
     if (renderer_->StartOutput(entry, format.wBitsPerSample, false, format.nSamplesPerSec) == -1) {
         store.MarkPlayed(entryIndex);
         lastLoaded_.reset();
         SendTrackText(entry, deselectAll);
-    }
-    if (!IsCdMode() && prepareAhead && slots_.IsStreaming() && store.GetEntryCount() >= 2) {
-        PrepareNext(PrepareVariant::AfterPlay);
     }
 }
 
@@ -431,6 +468,16 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
         return;
     }
     const int current = slots_.CurrentSlot();
+    if (currentSourceReplaced_) {
+        // The slot's source is the track loading behind this one: the seek needs its own back.
+        slots_.StopLoader(current);
+        slots_.SetLoadingSlot(current);
+        if (!slots_.OpenInSlot(currentIndex_, true)) {
+            StopAsRequested(0);
+            return;
+        }
+    }
+    ForgetPrepared();
     const auto analyzer = slots_.Analyzer(current);
     if (!analyzer) {
         return;
@@ -457,7 +504,7 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
         } else {
             slots_.SetSlotState(current, kSlotComplete);
         }
-        HandSlotFormat(current, false);
+        HandSlotFormat(current);
         if (!DrainQueue()) {
             return;
         }
@@ -470,12 +517,13 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
     if (!WaitForFirstData()) {
         return;
     }
+    PrepareNext(PrepareVariant::AfterSeekOrEdit);
     const bool paused = playState_ == kPlayPaused;
     renderer_->StartOutput(entry, format.wBitsPerSample, paused, format.nSamplesPerSec);
     if (paused) {
         renderer_->PauseToggle();
     }
-    PrepareNext(PrepareVariant::AfterSeekOrEdit);
+    reports_.ToView([](ITkCallback& view) { view.OnStatus(kStatusSeeked, 0, nullptr); });
 }
 
 void CThrAudioPlay::OnPause()

@@ -2,9 +2,11 @@
 
 #include "core/PlayOrder.h"
 #include "engine/OutputSettings.h"
+#include "engine/PlaybackReports.h"
 #include "engine/PlayerMessageFilter.h"
 #include "engine/RendererHost.h"
 #include "engine/TrackSlots.h"
+#include "platform/Event.h"
 #include "platform/MessageThread.h"
 #include "sources/MusicTypes.h"
 
@@ -42,10 +44,6 @@ struct PlaybackContext {
     IPlaybackAlerts* alerts = nullptr;
     // RAM mode's check that the configured device can be opened; none: it can.
     std::function<bool()> testDevice;
-    // The idle pass after a burst of work, and the pause after a superseding request during which
-    // a following burst collects so that it can be collapsed.
-    uint32_t idleMs = 300;
-    uint32_t collapseMs = 250;
 };
 
 // The playback thread: every playback decision is taken here, one thread message at a time.
@@ -59,14 +57,23 @@ public:
     CThrAudioPlay& operator=(const CThrAudioPlay&) = delete;
     ~CThrAudioPlay() override;
 
+    // Ends the thread as shutdown does: a stop, then quit, waited for a bounded time. A thread
+    // still running then (stuck in a driver that does not return) is left to itself with all it
+    // uses, which is never freed, and reports nothing more; false in that case.
+    static bool Shutdown(std::shared_ptr<CThrAudioPlay> player);
+    // Joins and frees the threads left running at earlier shutdowns that have ended since (each
+    // shutdown does it first); returns how many still run.
+    static size_t ReapLeftRunning();
+
     bool Start();
     bool Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
     void PostQuit();
     // Waits up to timeoutMs for the thread to end after a quit.
     bool WaitForExit(uint32_t timeoutMs);
-    void SetCallback(ITkCallback* callback) { callback_ = callback; }
-    // The device list whose read times and rate profiles the renderer applies.
-    void SetDeviceList(const class CDevNameInfo& list);
+    void SetCallback(ITkCallback* callback) { reports_.SetCallback(callback); }
+    // Builds the device list whose read times and rate profiles the renderer applies, anew at
+    // every output start.
+    void SetDeviceListSource(std::function<class CDevNameInfo()> source);
 
     int32_t PlayState() const { return playState_; }
     int32_t CurrentIndex() const { return currentIndex_; }
@@ -81,9 +88,14 @@ public:
     void ReportError(const std::u16string& text) override;
 
 private:
+    struct LeftRunning;
+    static LeftRunning& LeftRunningPlayers();
+
     enum class PrepareVariant { AfterPlay, AfterSeekOrEdit, AfterSeamlessEnd };
 
     void Run(MessageQueue& queue);
+    // Waits up to ms, less when the output or a loader posts.
+    void IdleFor(uint32_t ms);
     bool PumpMessage();
     // Moves everything waiting in the thread's queue into the filter; false when a quit came.
     bool DrainQueue();
@@ -105,8 +117,14 @@ private:
     void StopAsRequested(uintptr_t wParam);
     // Waits for the loader's first data; false when a waiting request was carried out instead.
     bool WaitForFirstData();
-    void HandSlotFormat(int slotValue, bool otherSlot);
+    // Announces the track opened in the slot to the renderer.
+    void HandSlotFormat(int slotValue);
     void PrepareNext(PrepareVariant variant);
+    // Once the current slot's track has been fed whole, loads the track after the prepared next
+    // one into it, so that a short next track never leaves the output without its follower.
+    void PrepareBehind();
+    // Forgets the tracks prepared after the current one.
+    void ForgetPrepared();
     void ContinueSeamlessly(int32_t entryIndex);
     // Repeat mode, shuffle, position, count and played marks, read as one state.
     PlayOrderState OrderState() const;
@@ -118,11 +136,12 @@ private:
     MusicTrackInfo Entry(int32_t index) const;
 
     PlaybackContext context_;
+    PlaybackReports reports_;
     MessageThread thread_;
     MessageQueue* queue_ = nullptr;
+    Event outputPosted_{false, false};
     CThrAudioPlayMessageFilter filter_;
     bool quitSeen_ = false;
-    std::atomic<ITkCallback*> callback_{nullptr};
     std::atomic<int32_t> playState_{kPlayStopped};
     std::atomic<int32_t> currentIndex_{0};
     std::atomic<int32_t> currentLength_{0};
@@ -131,6 +150,12 @@ private:
     CTrackSlots slots_;
     std::unique_ptr<CWaveDataPlay> renderer_;
     std::optional<MusicTrackInfo> lastLoaded_;
+    // Entries prepared in the other slot (the next one) and behind the current track in the
+    // current slot (the one after it); -1 for none.
+    int32_t nextPrepared_ = -1;
+    int32_t behindPrepared_ = -1;
+    // The current slot's source was replaced by a track loading behind the current one.
+    bool currentSourceReplaced_ = false;
 };
 
 } // namespace sonavel

@@ -55,12 +55,16 @@ void CTrackSlots::Load(
 {
     const bool ramMode = streamingMode_ == kRamMode;
     CPlaylistCtrlImpl& store = peers_.playlist->Store();
-    const int32_t entryIndex = slot == currentSlot_ ? store.GetCurrentEntry() : store.GetNextEntry();
+    const auto isCurrent = [&] { return slot == currentSlot_ && !loadsBehind_[slot]; };
+    const int32_t entryIndex = isCurrent() ? store.GetCurrentEntry() : store.GetNextEntry();
     MusicTrackInfo entry;
     store.GetEntry(entryIndex, &entry);
     const WAVEFORMATEX format = analyzer->Format();
     const uint32_t blockAlign = format.nBlockAlign;
-    const uint64_t capacity = ramMode ? (entry.dataBytes & 0xFFFFFFFFu) / blockAlign
+    const uint64_t total = slotBytes_[slot];
+    // RAM mode holds the range whole: its bytes as the source reckons them, and a second more for
+    // what a range's last 1/75 second rounds up to.
+    const uint64_t capacity = ramMode ? total / blockAlign + format.nSamplesPerSec
                                       : uint64_t{kStreamingSeconds} * format.nSamplesPerSec;
 
     std::unique_lock decodeLock(decodeMutex_, std::defer_lock);
@@ -70,7 +74,6 @@ void CTrackSlots::Load(
             return;
         }
     }
-    const uint64_t total = slotBytes_[slot];
     if (ramMode && total > 0) {
         RaiseLoading(1);
     }
@@ -105,7 +108,11 @@ void CTrackSlots::Load(
         }
         bool stopped = false;
         if ((result == kResultOk || result == kResultEndOfRange) && bytes > 0) {
-            while (decoded->Push(block, bytes / blockAlign) == 0) {
+            // A track in memory is never taken out while it loads: what does not fit never will.
+            if (ramMode && decoded->Push(block, bytes / blockAlign) == 0) {
+                outOfMemory = true;
+            }
+            while (!ramMode && decoded->Push(block, bytes / blockAlign) == 0) {
                 firstDataReady_.Set();
                 if (loaderStop_[slot].Wait(kFullWaitMs)) {
                     stopped = true;
@@ -114,7 +121,7 @@ void CTrackSlots::Load(
             }
         }
         analyzer->FreeBuffer(block);
-        if (stopped || result != kResultOk) {
+        if (stopped || outOfMemory || result != kResultOk) {
             break;
         }
     }
@@ -126,8 +133,7 @@ void CTrackSlots::Load(
         if (peers_.alerts != nullptr) {
             peers_.alerts->ShowAlert(u"Not enough memory");
         }
-    } else if (result != kResultOk && result != kResultEndOfRange && result != kResultNoMedium &&
-        slot == currentSlot_) {
+    } else if (result != kResultOk && result != kResultEndOfRange && result != kResultNoMedium && isCurrent()) {
         store.MarkPlayed(entryIndex);
         const std::u16string text = ResultMessage(result, entry.path);
         if (peers_.playback != nullptr && !text.empty()) {

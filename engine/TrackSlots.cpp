@@ -133,7 +133,7 @@ void CTrackSlots::StopLoader(int slot)
     slotState_[slot] = kSlotIdle;
 }
 
-bool CTrackSlots::StartLoader()
+bool CTrackSlots::StartLoader(bool behind)
 {
     const int slot = loadingSlot_;
     if (loaders_[slot].joinable()) {
@@ -141,9 +141,10 @@ bool CTrackSlots::StartLoader()
     }
     const auto analyzer = Analyzer(slot);
     slotBytes_[slot] = analyzer ? analyzer->RangeBytes() : 0;
-    if (renderer_ != nullptr) {
+    if (renderer_ != nullptr && !behind) {
         renderer_->ClearSlotQueues(slot);
     }
+    loadsBehind_[slot] = behind;
     ClearContainer(slot);
     firstDataReady_.Reset();
     loaderStop_[slot].Reset();

@@ -49,8 +49,10 @@ public:
 
     // Opens entry `index` in the loading slot; error texts are reported when asked.
     bool OpenInSlot(int32_t index, bool reportErrors);
-    // Starts the loader of the loading slot, then makes the other slot the loading one.
-    bool StartLoader();
+    // Starts the loader of the loading slot, then makes the other slot the loading one. A loader
+    // `behind` the current track fills the current slot while that track still plays from the
+    // output's queues: it keeps those queues, and it is not the current track's loader.
+    bool StartLoader(bool behind = false);
     void StopLoader(int slot);
     void SignalStop(int slot) { loaderStop_[slot].Set(); }
     // Streaming mode from the RamMode setting; new containers of the mode's kind for both slots.
@@ -59,7 +61,12 @@ public:
     void ClearContainer(int slot);
 
     int CurrentSlot() const { return currentSlot_; }
-    void SetCurrentSlot(int slot) { currentSlot_ = slot & 1; }
+    // The slot's track is the one playing now (its loader is no longer behind it).
+    void SetCurrentSlot(int slot)
+    {
+        currentSlot_ = slot & 1;
+        loadsBehind_[slot & 1] = false;
+    }
     int LoadingSlot() const { return loadingSlot_; }
     void SetLoadingSlot(int slot) { loadingSlot_ = slot & 1; }
     int32_t StreamingMode() const { return streamingMode_; }
@@ -96,6 +103,7 @@ private:
     std::array<std::atomic<uint64_t>, 2> slotBytes_{};
     std::array<std::atomic<int32_t>, 2> slotState_{};
     std::array<std::atomic<bool>, 2> loadedWhole_{};
+    std::array<std::atomic<bool>, 2> loadsBehind_{};
     std::mutex decodeMutex_;
     std::atomic<int> loadingSlot_{0};
     Event firstDataReady_{true, false};

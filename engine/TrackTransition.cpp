@@ -85,8 +85,59 @@ void CThrAudioPlay::PrepareNext(PrepareVariant variant)
     const bool prepareAhead = analyzer && analyzer->CanPrepareAhead();
     if (prepareAhead || variant == PrepareVariant::AfterSeamlessEnd) {
         slots_.StartLoader();
+        nextPrepared_ = nextIndex;
     }
-    HandSlotFormat(slot, true);
+    HandSlotFormat(slot);
+}
+
+void CThrAudioPlay::PrepareBehind()
+{
+    const int current = slots_.CurrentSlot();
+    const int other = 1 - current;
+    // Only a slot whose track the feeder has taken whole (streaming mode sets it idle then), in
+    // a plain order that goes on past the prepared next entry.
+    if (playState_ == kPlayStopped || behindPrepared_ >= 0 || nextPrepared_ < 0 || !slots_.IsStreaming() ||
+        IsCdMode() || repeatMode_ == kRepeatTitle || slots_.SlotState(current) != kSlotIdle ||
+        slots_.LoadingSlot() != current) {
+        return;
+    }
+    const auto nextSource = slots_.Analyzer(other);
+    if (!nextSource || !nextSource->CanPrepareAhead()) {
+        return;
+    }
+    CPlaylistCtrlImpl& store = context_.playlist->Store();
+    if (store.IsShuffle()) {
+        return;
+    }
+    const std::vector<int32_t> order = store.GetOrder();
+    const size_t position = static_cast<size_t>(store.GetPosition()) + 2;
+    if (store.GetPosition() < 0 || position >= order.size()) {
+        return;
+    }
+    const int32_t entryIndex = order[position];
+    const MusicTrackInfo after = Entry(entryIndex);
+    if (after.played || !IsSeamlessPair(Entry(nextPrepared_), after)) {
+        return;
+    }
+    // A failure here is left to the ordinary preparation, which marks the entry.
+    currentSourceReplaced_ = true;
+    if (!slots_.OpenInSlot(entryIndex, false)) {
+        return;
+    }
+    const auto source = slots_.Analyzer(current);
+    if (!source || !source->CanPrepareAhead()) {
+        return;
+    }
+    slots_.StartLoader(true);
+    behindPrepared_ = entryIndex;
+    HandSlotFormat(current);
+}
+
+void CThrAudioPlay::ForgetPrepared()
+{
+    nextPrepared_ = -1;
+    behindPrepared_ = -1;
+    currentSourceReplaced_ = false;
 }
 
 void CThrAudioPlay::ContinueSeamlessly(int32_t entryIndex)
@@ -94,7 +145,13 @@ void CThrAudioPlay::ContinueSeamlessly(int32_t entryIndex)
     slots_.SetCurrentSlot(1 - slots_.CurrentSlot());
     currentIndex_ = entryIndex;
     RaiseStarted(Entry(entryIndex), entryIndex, 0);
-    PrepareNext(PrepareVariant::AfterSeamlessEnd);
+    currentSourceReplaced_ = false;
+    nextPrepared_ = behindPrepared_;
+    behindPrepared_ = -1;
+    if (nextPrepared_ < 0) {
+        PrepareNext(PrepareVariant::AfterSeamlessEnd);
+    }
+    PrepareBehind();
 }
 
 void CThrAudioPlay::OnTrackEnd(uint32_t endKind, intptr_t fromOutput)
@@ -139,14 +196,24 @@ void CThrAudioPlay::OnPlaylistChanged()
     if (playState_ == kPlayStopped) {
         return;
     }
-    const int other = 1 - slots_.CurrentSlot();
+    const int current = slots_.CurrentSlot();
+    const int other = 1 - current;
+    // The old preparations no longer count: the renderer must not switch to them.
+    if (behindPrepared_ >= 0) {
+        slots_.StopLoader(current);
+        slots_.ClearContainer(current);
+        renderer_->RequestFlush(current, true);
+        renderer_->SetSlotFormat(0, 1, false, current, 0.0, false);
+    }
     slots_.StopLoader(other);
     slots_.ClearContainer(other);
     renderer_->RequestFlush(other);
-    // The old preparation no longer counts: the renderer must not switch to that slot.
-    renderer_->SetSlotFormat(0, 1, false, true, 0.0, false);
+    renderer_->SetSlotFormat(0, 1, false, other, 0.0, false);
+    nextPrepared_ = -1;
+    behindPrepared_ = -1;
     slots_.SetLoadingSlot(other);
     PrepareNext(PrepareVariant::AfterSeekOrEdit);
+    PrepareBehind();
 }
 
 } // namespace sonavel

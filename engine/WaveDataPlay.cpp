@@ -48,10 +48,9 @@ CWaveDataPlay::~CWaveDataPlay()
     activeRenderer.compare_exchange_strong(self, nullptr);
 }
 
-void CWaveDataPlay::SetDeviceList(CDevNameInfo list)
+void CWaveDataPlay::SetDeviceListSource(std::function<CDevNameInfo()> source)
 {
-    std::lock_guard guard(deviceListMutex_);
-    deviceList_ = std::move(list);
+    deviceListSource_ = std::move(source);
 }
 
 int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
@@ -156,29 +155,24 @@ void CWaveDataPlay::CloseOutput()
     currentRate_ = 0.0;
 }
 
-bool CWaveDataPlay::NativeDsdFor(int slot) const
+void CWaveDataPlay::SetSlotFormat(uint32_t, uint32_t, bool prepareAhead, int target, double rate, bool isDsd)
 {
-    return nativeMode_ && slots_[slot].dsd;
-}
-
-void CWaveDataPlay::SetSlotFormat(uint32_t, uint32_t, bool prepareAhead, bool otherSlot, double rate, bool isDsd)
-{
-    // The other slot too is written under the lock: the buffer switch reads it to decide a
-    // gapless switch and fills from it.
+    // Written under the lock: the buffer switch reads it to decide a gapless switch.
     std::lock_guard guard(outputLock_);
-    const int current = renderSlot_;
-    const int target = otherSlot ? 1 - current : current;
-    Slot& slot = slots_[target];
+    Slot& slot = slots_[target & 1];
     slot.dsd = isDsd;
     slot.prepareAhead = prepareAhead;
     const bool native = settings_->Get().decodeMode == kDecodeModeNativeDsd;
     nativeMode_ = native;
     slot.rate = isDsd ? rate * (native ? 32.0 : 2.0) : rate;
-    for (Consumer& consumer : slot.consumers) {
-        consumer = {};
+    slot.announced = rate > 0.0;
+    if ((target & 1) != renderSlot_ || !feederThread_.joinable()) {
+        for (Consumer& consumer : slot.consumers) {
+            consumer = {};
+        }
+        slot.endCountdown = -1;
+        slot.endKind = 0;
     }
-    slot.endCountdown = -1;
-    slot.endKind = 0;
     feederWake_.Set();
 }
 
@@ -195,7 +189,7 @@ void CWaveDataPlay::ClearSlotQueues(int slot)
     EmptyQueues(slots_[slot & 1]);
 }
 
-void CWaveDataPlay::RequestFlush(int slot)
+void CWaveDataPlay::RequestFlush(int slot, bool afterTrackEnd)
 {
     // Waits until the feeder has dropped what it holds of the slot, so that nothing of the new
     // track loaded next is taken for the old one.
@@ -203,10 +197,11 @@ void CWaveDataPlay::RequestFlush(int slot)
     if (!feederRunning_) {
         return;
     }
-    slots_[slot & 1].flushRequest = true;
+    std::atomic<bool>& request = afterTrackEnd ? slots_[slot & 1].tailFlushRequest : slots_[slot & 1].flushRequest;
+    request = true;
     feederWake_.Set();
-    flushServed_.wait_for(guard, std::chrono::milliseconds(kFlushWaitMs),
-        [&] { return !slots_[slot & 1].flushRequest || !feederRunning_; });
+    flushServed_.wait_for(
+        guard, std::chrono::milliseconds(kFlushWaitMs), [&] { return !request || !feederRunning_; });
 }
 
 void CWaveDataPlay::FillAllWithSilence(bool nativeDsd, bool dop)
@@ -268,7 +263,9 @@ int32_t CWaveDataPlay::StartOutput(
         return refuse(static_cast<uint32_t>(rate * 32.0));
     }
     {
+        CDevNameInfo devices = deviceListSource_ ? deviceListSource_() : CDevNameInfo{};
         std::lock_guard guard(deviceListMutex_);
+        deviceList_ = std::move(devices);
         for (int32_t index = 0; index < deviceList_.Count(); ++index) {
             if (deviceList_.Name(index) == settings.deviceName &&
                 !IsRateAllowed(deviceList_, index, isDsd, nativeDsd, deviceRate)) {
@@ -299,6 +296,9 @@ int32_t CWaveDataPlay::StartOutput(
         std::lock_guard guard(outputLock_);
         markerStates_ = {};
         dataConsumed_ = false;
+        // The track announced for the slot starts now.
+        playingDsd_ = isDsd;
+        slots_[slot].announced = false;
     }
     {
         std::lock_guard guard(flushMutex_);
@@ -351,7 +351,7 @@ void CWaveDataPlay::OnTimer()
         if (watchdog_.compare_exchange_weak(value, value - 1)) {
             if (value - 1 == 0) {
                 // The driver stopped calling back.
-                events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
+                OnDeviceLost();
                 return;
             }
             break;
@@ -373,8 +373,8 @@ int32_t CWaveDataPlay::PauseToggle()
         playing_ = false;
         return 2;
     }
-    const int slot = renderSlot_;
-    StartDriver(NativeDsdFor(slot), slots_[slot].dsd && !NativeDsdFor(slot));
+    const bool nativeDsd = nativeMode_ && playingDsd_;
+    StartDriver(nativeDsd, playingDsd_ && !nativeDsd);
     playing_ = true;
     StartTimer();
     return 1;
@@ -403,6 +403,7 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
         for (Consumer& consumer : slot.consumers) {
             consumer = {};
         }
+        slot.announced = false;
     }
     playing_ = false;
     playedSamples_ = 0;
@@ -439,6 +440,19 @@ void CWaveDataPlay::OnBufferSwitch(AsioLong index, ASIOBool)
     self->BufferSwitch(index);
 }
 
+void CWaveDataPlay::OnDeviceLost()
+{
+    // Once per loss, and only while playing: a stop that is already on its way is no loss.
+    if (playing_ && !deviceLost_.exchange(true)) {
+        events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
+    }
+}
+
+bool CWaveDataPlay::TakeDeviceLost()
+{
+    return deviceLost_.exchange(false);
+}
+
 void CWaveDataPlay::OnSampleRateDidChange(ASIOSampleRate)
 {
 }
@@ -462,6 +476,11 @@ AsioLong CWaveDataPlay::OnAsioMessage(AsioLong selector, AsioLong value, void*, 
     case kAsioEngineVersion:
         return 2;
     case kAsioResetRequest:
+        // A driver asks for a reset when its device went away; it calls back no more.
+        if (CWaveDataPlay* self = activeRenderer) {
+            self->OnDeviceLost();
+        }
+        return 1;
     case kAsioResyncRequest:
     case kAsioLatenciesChanged:
     case kAsioSupportsTimeInfo:

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,25 +44,33 @@ public:
     CWaveDataPlay& operator=(const CWaveDataPlay&) = delete;
     ~CWaveDataPlay();
 
-    // The device list whose read times and rate profiles apply; empty by default.
-    void SetDeviceList(CDevNameInfo list);
+    // Builds the device list whose read times and rate profiles apply. It is built anew at every
+    // output start, so that a device plugged in meanwhile has its profile; none: an empty list.
+    void SetDeviceListSource(std::function<CDevNameInfo()> source);
 
     // format: kOutputFormatPcm, kOutputFormatNativeDsd, or -1 for the current one.
     // 0, -1 rate or format refused, -2 driver unusable.
     int32_t OpenOutput(int32_t format, const std::u16string& name);
     void CloseOutput();
+    // Announces the track that starts next from `slot`'s queues (a rate of 0 withdraws it). A slot
+    // the output is playing from keeps its place: the announced track follows the one it plays.
     // Channels and block align come with the call as the playback thread has them; the feeder
     // reads both from the slot's own format.
-    void SetSlotFormat(uint32_t channels, uint32_t blockAlign, bool prepareAhead, bool otherSlot, double rate,
-        bool isDsd);
+    void SetSlotFormat(uint32_t channels, uint32_t blockAlign, bool prepareAhead, int slot, double rate, bool isDsd);
     // 0 started; -1 refused or failed (the track end or stop message is posted).
     int32_t StartOutput(const MusicTrackInfo& entry, uint32_t bitsPerSample, bool startPaused, double rate);
     // 2 paused, 1 playing.
     int32_t PauseToggle();
     void StopOutput(bool keepDevice);
     void SetPosition(uint32_t seconds);
-    void RequestFlush(int slot);
+    // Drops what the feeder queued of the slot (with afterTrackEnd: only what follows the end of
+    // the track being played from it) and waits until the feeder let go of it.
+    void RequestFlush(int slot, bool afterTrackEnd = false);
     void ClearSlotQueues(int slot);
+
+    // True once after the device went away while playing (the driver asked for a reset, or its
+    // callbacks stopped): the stop it caused is to be reported as an error.
+    bool TakeDeviceLost();
 
     bool IsPlaying() const { return playing_; }
     bool IsOpened() const { return opened_; }
@@ -90,21 +99,38 @@ private:
         std::atomic<bool> dsd{false};
         std::atomic<bool> prepareAhead{false};
         std::atomic<double> rate{0.0};
+        // A track is announced to start next from the slot's queues.
+        std::atomic<bool> announced{false};
         int32_t endCountdown = -1;
         uint32_t endKind = 0;
         std::array<Consumer, kMaxOutputChannels> consumers;
         std::array<ChunkQueue, kMaxOutputChannels> queues;
         std::atomic<bool> flushRequest{false};
+        std::atomic<bool> tailFlushRequest{false};
+    };
+    // A stretch of one half filled from one slot; the last one of a half may end without a switch.
+    struct Segment {
+        int slot = 0;
+        uint64_t samples = 0;
+        bool ended = false;
     };
 
     void BufferSwitch(AsioLong index) noexcept;
     // Converts queued words of one channel into `target` from `slot`, DoP words under the channel's
-    // continuing markers; returns the bytes written.
+    // continuing markers, taking at most `chunks` chunks off the queue; returns the bytes written.
     size_t FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
-        size_t bytes, bool& endMet) noexcept;
+        size_t bytes, size_t& chunks, bool& endMet) noexcept;
+    // Chunks queued on every channel of the slot (queue lock held).
+    size_t QueuedChunks(const Slot& slot) const noexcept;
+    // The output may move into the slot at a track's end: its announced track has the output's
+    // rate and format.
+    bool Joinable(int slot) const noexcept;
+    // Fills one channel's half from the slot being played and, at track ends, from the slots it
+    // moves into; the segments of the last channel are recorded.
+    size_t FillChannel(int channel, uint8_t* target, size_t bytes, bool dop, std::array<size_t, 2> chunks,
+        const std::array<bool, 2>& joinable, std::array<Segment, 3>* segments, int* segmentCount) noexcept;
     void FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept;
     bool SlotStarving(const Slot& slot) const noexcept;
-    bool Switchable(int other) const noexcept;
     void FillAllWithSilence(bool nativeDsd, bool dop);
     void EmptyQueues(Slot& slot);
 
@@ -119,12 +145,14 @@ private:
     void StopTimer();
     void OnTimer();
     void RefreshWatchdog() noexcept;
-    bool NativeDsdFor(int slot) const;
+    void OnDeviceLost();
 
     std::shared_ptr<CAsioWrapperImpl> wrapper_;
     std::shared_ptr<OutputSettingsStore> settings_;
     ITrackSlotSource& slotSource_;
     IRendererEvents& events_;
+    std::function<CDevNameInfo()> deviceListSource_;
+    // The list of the last output start, read by the feeder.
     std::mutex deviceListMutex_;
     CDevNameInfo deviceList_;
 
@@ -150,6 +178,8 @@ private:
 
     std::array<Slot, 2> slots_;
     std::atomic<int> renderSlot_{0};
+    // The kind of the track being played: DSD or PCM.
+    std::atomic<bool> playingDsd_{false};
     std::atomic<uint64_t> playedSamples_{0};
     std::atomic<bool> playing_{false};
     std::atomic<bool> primed_{false};
@@ -158,6 +188,7 @@ private:
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> deliveredSamples_{0};
     std::atomic<int32_t> watchdog_{0};
+    std::atomic<bool> deviceLost_{false};
     PeriodicTimer timer_;
     std::atomic<uint64_t> lastTimerTick_{0};
     std::atomic<int64_t> lastReportedSeconds_{-1};

@@ -39,15 +39,16 @@ bool CWaveDataPlay::SlotStarving(const Slot& slot) const noexcept
     return false;
 }
 
-bool CWaveDataPlay::Switchable(int other) const noexcept
+bool CWaveDataPlay::Joinable(int slot) const noexcept
 {
-    const Slot& slot = slots_[other];
-    const bool native = nativeMode_ && slot.dsd;
+    const Slot& next = slots_[slot];
+    const bool native = nativeMode_ && next.dsd;
     // DoP goes out in the PCM format and its carrier rate can be a PCM track's rate: the DSD kind
     // must match too, or PCM words would follow DoP words in one stream (and the playback thread,
     // whose seamless test refuses the pair, would restart the track the output already began).
-    return slot.rate == currentRate_ && (native ? kOutputFormatNativeDsd : kOutputFormatPcm) == currentFormat_ &&
-        slot.dsd == slots_[1 - other].dsd && slot.prepareAhead;
+    return next.announced && next.rate == currentRate_ &&
+        (native ? kOutputFormatNativeDsd : kOutputFormatPcm) == currentFormat_ && next.dsd == playingDsd_ &&
+        next.prepareAhead;
 }
 
 void CWaveDataPlay::FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept
@@ -61,12 +62,16 @@ void CWaveDataPlay::FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* 
 }
 
 size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
-    size_t bytes, bool& endMet) noexcept
+    size_t bytes, size_t& chunks, bool& endMet) noexcept
 {
     Consumer& consumer = slot.consumers[channel];
     size_t written = 0;
     while (written + row.bytes <= bytes) {
         if (consumer.remainingWords == 0) {
+            if (chunks == 0) {
+                break;
+            }
+            --chunks;
             Chunk next;
             {
                 std::lock_guard guard(queueLock_);
@@ -102,6 +107,45 @@ size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow
     return written;
 }
 
+size_t CWaveDataPlay::QueuedChunks(const Slot& slot) const noexcept
+{
+    size_t chunks = outputBuffers_ > 0 ? slot.queues[0].Size() : 0;
+    for (int channel = 1; channel < outputBuffers_; ++channel) {
+        chunks = std::min(chunks, slot.queues[channel].Size());
+    }
+    return chunks;
+}
+
+size_t CWaveDataPlay::FillChannel(int channel, uint8_t* target, size_t bytes, bool dop, std::array<size_t, 2> chunks,
+    const std::array<bool, 2>& joinable, std::array<Segment, 3>* segments, int* segmentCount) noexcept
+{
+    const SampleTypeRow& row = *typeRows_[channel];
+    int slot = renderSlot_;
+    size_t written = 0;
+    int count = 0;
+    // Each slot is moved into at most once: its announcement is used up by that.
+    for (int hop = 0;; ++hop) {
+        bool endMet = false;
+        const size_t got =
+            FillFromQueue(slots_[slot], channel, row, dop, target + written, bytes - written, chunks[slot], endMet);
+        written += got;
+        if (segments != nullptr) {
+            (*segments)[count] = {slot, got * 8 / row.bits, endMet};
+        }
+        ++count;
+        const int next = 1 - slot;
+        // Gapless: the rest of this half comes from the track that follows when it may.
+        if (!endMet || hop == 2 || !joinable[next]) {
+            break;
+        }
+        slot = next;
+    }
+    if (segmentCount != nullptr) {
+        *segmentCount = count;
+    }
+    return written;
+}
+
 void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
 {
     std::unique_lock guard(outputLock_);
@@ -110,25 +154,24 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         return;
     }
     const int current = renderSlot_;
-    const int other = 1 - current;
-    Slot& slot = slots_[current];
+    // Every channel takes at most the chunks that were queued when this switch began, so a push
+    // landing while the channels are filled one after the other cannot shift one against another.
     bool starving = false;
-    bool nextReady = false;
+    std::array<size_t, 2> chunks{};
     {
         std::lock_guard queues(queueLock_);
-        starving = SlotStarving(slot);
-        nextReady = !SlotStarving(slots_[other]);
+        starving = SlotStarving(slots_[current]);
+        chunks = {QueuedChunks(slots_[0]), QueuedChunks(slots_[1])};
     }
-    const bool switchable = Switchable(other);
-    const bool nativeDsd = nativeMode_ && slot.dsd;
-    const bool dop = slot.dsd && !nativeDsd;
-    const bool playing = slot.endCountdown < 0;
+    const std::array<bool, 2> joinable = {Joinable(0), Joinable(1)};
+    const bool nativeDsd = nativeMode_ && playingDsd_;
+    const bool dop = playingDsd_ && !nativeDsd;
+    const bool playing = slots_[current].endCountdown < 0;
     if (playing && starving && dataConsumed_) {
         ++underruns_;
     }
-    bool trackEnded = false;
-    uint64_t samplesOld = 0;
-    uint64_t samplesNew = 0;
+    std::array<Segment, 3> segments{};
+    int segmentCount = 0;
     const int last = outputBuffers_ - 1;
     for (int channel = 0; channel < outputBuffers_; ++channel) {
         const SampleTypeRow* row = typeRows_[channel];
@@ -139,55 +182,54 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         const size_t bytes = size_t{row->bits} * static_cast<size_t>(preferredSize_) / 8;
         size_t written = 0;
         if (playing && !starving) {
-            bool endMet = false;
-            written = FillFromQueue(slot, channel, *row, dop, target, bytes, endMet);
-            const size_t oldBytes = written;
-            // Gapless: the rest of this half comes from the prepared track when it has data.
-            if (endMet && switchable && nextReady) {
-                written +=
-                    FillFromQueue(slots_[other], channel, *row, dop, target + written, bytes - written, endMet);
-            }
-            if (channel == last) {
-                trackEnded = endMet || trackEnded;
-                samplesOld = oldBytes * 8 / row->bits;
-                samplesNew = (written - oldBytes) * 8 / row->bits;
-            }
+            written = FillChannel(channel, target, bytes, dop, chunks, joinable,
+                channel == last ? &segments : nullptr, channel == last ? &segmentCount : nullptr);
         }
         if (written < bytes) {
             FillSilence(channel, dop, nativeDsd, target + written, bytes - written);
         }
     }
-    if (samplesOld + samplesNew > 0) {
+    uint64_t samples = 0;
+    for (int segment = 0; segment < segmentCount; ++segment) {
+        samples += segments[segment].samples;
+    }
+    if (samples > 0) {
         dataConsumed_ = true;
-        deliveredSamples_ += samplesOld + samplesNew;
+        deliveredSamples_ += samples;
     }
     if (postOutput_) {
         ASIOOutputReady(wrapper_);
     }
-    if (trackEnded) {
-        {
-            std::lock_guard queues(queueLock_);
-            for (ChunkQueue& queue : slot.queues) {
-                queue.Clear();
-            }
-        }
-        playedSamples_ = switchable ? samplesNew : playedSamples_ + samplesOld;
-        slot.rate = 0.0;
-        if (switchable) {
-            slot.endCountdown = 1;
-            slot.endKind = 0;
-            renderSlot_ = other;
-        } else {
-            slot.endKind = 1;
-            slot.endCountdown = postOutput_ ? 1 : 2;
-        }
-    } else {
-        playedSamples_ += samplesOld + samplesNew;
+    // Every segment after the first began with a switch to the slot of the track that followed.
+    for (int segment = 1; segment < segmentCount; ++segment) {
+        Slot& entered = slots_[segments[segment].slot];
+        entered.announced = false;
+        entered.endCountdown = -1;
+        entered.endKind = 0;
+        renderSlot_ = segments[segment].slot;
     }
-    if (slot.endCountdown >= 1 && --slot.endCountdown == 0) {
-        const uint32_t kind = slot.endKind;
-        guard.unlock();
-        events_.PostToPlayer(WM_PLAYER_TRACK_END, kind, 1);
+    const int switches = std::max(segmentCount - 1, 0);
+    // The count starts again with the track the output moved into.
+    const uint64_t finalSamples = segmentCount > 0 ? segments[segmentCount - 1].samples : 0;
+    playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + finalSamples;
+    Slot& slot = slots_[renderSlot_];
+    if (segmentCount > 0 && segments[segmentCount - 1].ended) {
+        // The track ended and nothing may follow it in this stream: the end message goes out once
+        // the last half holding it has been handed over.
+        slot.endKind = 1;
+        slot.endCountdown = postOutput_ ? 1 : 2;
+    }
+    uint32_t endKind = 0;
+    const bool ended = slot.endCountdown >= 1 && --slot.endCountdown == 0;
+    if (ended) {
+        endKind = slot.endKind;
+    }
+    guard.unlock();
+    for (int end = 0; end < switches; ++end) {
+        events_.PostToPlayer(WM_PLAYER_TRACK_END, 0, 1);
+    }
+    if (ended) {
+        events_.PostToPlayer(WM_PLAYER_TRACK_END, endKind, 1);
     }
 }
 

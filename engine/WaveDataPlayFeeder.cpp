@@ -4,6 +4,7 @@
 
 #include "engine/ChannelWord.h"
 #include "engine/DopMarker.h"
+#include "engine/PlayerMessages.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,27 +37,33 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
     uint32_t bytes, bool endMarker, uint32_t fullWaitMs)
 {
     Slot& target = slots_[slot];
-    for (int channel = 0; channel < channels; ++channel) {
-        for (;;) {
-            if (feederStop_.IsSet() || target.flushRequest) {
-                return false;
-            }
-            {
-                std::lock_guard guard(queueLock_);
-                ChunkQueue& queue = target.queues[channel];
-                if (queue.Size() < kMaxQueuedChunks) {
+    // Every channel gets its chunk (and marker) in one step under the queue lock: the buffer
+    // switch must never see one channel's words, or one channel's end, before the others'.
+    for (;;) {
+        if (feederStop_.IsSet() || target.flushRequest || target.tailFlushRequest) {
+            return false;
+        }
+        {
+            std::lock_guard guard(queueLock_);
+            const bool room = std::all_of(target.queues.begin(), target.queues.begin() + channels,
+                [](const ChunkQueue& queue) { return queue.Size() < kMaxQueuedChunks; });
+            if (room) {
+                for (int channel = 0; channel < channels; ++channel) {
+                    ChunkQueue& queue = target.queues[channel];
                     queue.Push({std::move(chunks[channel]), bytes});
                     if (endMarker) {
                         queue.Push({});
                     }
-                    if (queue.Size() > kPrimedChunks) {
-                        primed_ = true;
-                    }
-                    break;
                 }
+                if (target.queues[0].Size() > kPrimedChunks) {
+                    primed_ = true;
+                }
+                break;
             }
-            feederWake_.Wait(fullWaitMs);
         }
+        feederWake_.Wait(fullWaitMs);
+    }
+    for (int channel = 0; channel < channels; ++channel) {
         chunks[channel] = chunkPool_.Take();
     }
     return true;
@@ -65,6 +72,29 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
 bool CWaveDataPlay::ServeFlushRequests(int& slot, bool& formatLoaded)
 {
     bool fedSlotFlushed = false;
+    for (int flagged = 0; flagged < 2; ++flagged) {
+        if (!slots_[flagged].tailFlushRequest) {
+            continue;
+        }
+        {
+            std::lock_guard guard(queueLock_);
+            for (ChunkQueue& queue : slots_[flagged].queues) {
+                queue.DropAfterEndMarker();
+            }
+        }
+        // The track played from the slot was fed whole; what was fed behind it is gone, and the
+        // track that follows will come from the other slot.
+        if (flagged == slot) {
+            slot = 1 - flagged;
+            formatLoaded = false;
+            fedSlotFlushed = true;
+        }
+        {
+            std::lock_guard guard(flushMutex_);
+            slots_[flagged].tailFlushRequest = false;
+        }
+        flushServed_.notify_all();
+    }
     for (int flagged = 0; flagged < 2; ++flagged) {
         if (!slots_[flagged].flushRequest) {
             continue;
@@ -116,7 +146,9 @@ void CWaveDataPlay::FeederRun()
     std::shared_ptr<IDecodedData> decoded;
 
     while (!feederStop_.IsSet()) {
-        if ((slots_[0].flushRequest || slots_[1].flushRequest) && ServeFlushRequests(slot, formatLoaded)) {
+        const bool flushWanted = slots_[0].flushRequest || slots_[1].flushRequest ||
+            slots_[0].tailFlushRequest || slots_[1].tailFlushRequest;
+        if (flushWanted && ServeFlushRequests(slot, formatLoaded)) {
             filled = 0;
             decoded.reset();
         }
@@ -132,6 +164,9 @@ void CWaveDataPlay::FeederRun()
         }
         FetchDescriptor block;
         uint32_t frames = 0;
+        // Read before the pop: the loader pushes its last block before it marks the slot
+        // complete, so an empty pop after a complete state really is the end of the track.
+        const bool completeBeforePop = slotSource_.SlotState(slot) == kSlotComplete;
         if (formatLoaded) {
             if (leadIn) {
                 frames = static_cast<uint32_t>(format.nSamplesPerSec * readSeconds);
@@ -142,7 +177,7 @@ void CWaveDataPlay::FeederRun()
                 block.data = scratch.data();
             }
         }
-        if (frames == 0 && !(formatLoaded && slotSource_.SlotState(slot) == kSlotComplete)) {
+        if (frames == 0 && !(formatLoaded && completeBeforePop)) {
             // A slot without a track stays so until the playback thread hands one over, which
             // wakes the feeder; a loading slot gets data within moments.
             const bool nothingToFeed = slotSource_.SlotState(slot) == kSlotIdle;
@@ -181,7 +216,9 @@ void CWaveDataPlay::FeederRun()
             continue;
         }
         if (slotSource_.IsStreaming()) {
+            // The slot can take the track after the next one while this one still plays.
             slotSource_.SetSlotIdle(slot);
+            events_.PostToPlayer(WM_PLAYER_SLOT_FED, static_cast<uintptr_t>(slot), 0);
         }
         formatLoaded = false;
         decoded.reset();
@@ -192,8 +229,10 @@ void CWaveDataPlay::FeederRun()
     {
         std::lock_guard guard(flushMutex_);
         feederRunning_ = false;
-        slots_[0].flushRequest = false;
-        slots_[1].flushRequest = false;
+        for (Slot& fed : slots_) {
+            fed.flushRequest = false;
+            fed.tailFlushRequest = false;
+        }
     }
     flushServed_.notify_all();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace sonavel {
@@ -30,8 +31,18 @@ FileWriterDriver::~FileWriterDriver()
     Shutdown();
 }
 
+bool FileWriterDriver::Unplugged() const
+{
+    std::error_code error;
+    return !settings_.unplugged.empty() && std::filesystem::exists(settings_.unplugged, error);
+}
+
 ASIOBool FileWriterDriver::init(void*)
 {
+    if (Unplugged()) {
+        errorMessage_ = "the device is not present";
+        return ASIOFalse;
+    }
     return ASIOTrue;
 }
 
@@ -147,6 +158,14 @@ ASIOError FileWriterDriver::future(AsioLong selector, void* opt)
     }
 }
 
+ASIOError FileWriterDriver::createBuffers(
+    ASIOBufferInfo* bufferInfos, AsioLong numChannels, AsioLong bufferSize, const ASIOCallbacks* callbacks)
+{
+    const ASIOError result = DoubleBufferDriver::createBuffers(bufferInfos, numChannels, bufferSize, callbacks);
+    asioMessage_ = result == ASE_OK ? callbacks->asioMessage : nullptr;
+    return result;
+}
+
 ASIOError FileWriterDriver::PrepareStream(AsioLong numChannels, AsioLong)
 {
     streamFormat_ = SampleFileFormat{ChannelType(0), numChannels, sampleRate_.load()};
@@ -199,6 +218,13 @@ bool FileWriterDriver::AwaitPeriod()
 
 bool FileWriterDriver::Deliver(int half)
 {
+    if (Unplugged()) {
+        // Gone: tell the host and call back no more.
+        if (const auto message = asioMessage_.load()) {
+            message(kAsioResetRequest, 0, nullptr, nullptr);
+        }
+        return false;
+    }
     if (!file_) {
         return true;
     }

@@ -32,6 +32,8 @@ public:
     ASIOError getChannelInfo(ASIOChannelInfo* info) override;
     ASIOError controlPanel() override;
     ASIOError future(AsioLong selector, void* opt) override;
+    ASIOError createBuffers(ASIOBufferInfo* bufferInfos, AsioLong numChannels, AsioLong bufferSize,
+        const ASIOCallbacks* callbacks) override;
 
 private:
     AsioLong OutputChannelCount() const override { return settings_.channels; }
@@ -45,7 +47,11 @@ private:
     bool Deliver(int half) override;
     void DeliverAtStop(int half) override;
 
+    bool Unplugged() const;
+
     FileWriterSettings settings_;
+    // The host's message callback, for the reset request of a device that went away.
+    std::atomic<AsioLong (*)(AsioLong, AsioLong, void*, double*)> asioMessage_{nullptr};
     // The callback thread reads the rate for the time info while the host may ask for it.
     std::atomic<ASIOSampleRate> sampleRate_;
     ASIOIoFormatType ioFormat_ = kASIOPCMFormat;

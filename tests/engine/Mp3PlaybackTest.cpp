@@ -1,7 +1,7 @@
 // MP3 files made with lame, played through the playback thread and the file writer.
 #include "engine/PlayerMessages.h"
-#include "sources/MusicDataMP3.h"
 #include "tests/engine/PlaybackTestHarness.h"
+#include "tests/engine/StreamOracle.h"
 #include "tests/support/Mp3Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +22,6 @@ std::filesystem::path Encode(const std::filesystem::path& wave, const std::strin
     mp3.replace_extension(".mp3");
     EXPECT_TRUE(test::EncodeMp3(wave, mp3, options)) << options;
     return mp3;
-}
-
-// The file's samples as the source delivers them when opened with or without the threshold.
-std::vector<uint8_t> DecodeOpened(const std::filesystem::path& mp3, bool useThreshold)
-{
-    CMusicDataMP3 source(false);
-    MusicOpenParams params;
-    params.path = mp3.u16string();
-    params.useThreshold = useThreshold;
-    params.thresholdDb = OutputSettings{}.thrGapless;
-    MusicTrackInfo info;
-    if (source.Open(&params) != 0 || source.GetTrackInfo(0, &info) != 0 ||
-        source.SetRange(0, info.endFrame, 0) != 0) {
-        ADD_FAILURE() << mp3 << " does not open";
-        return {};
-    }
-    std::vector<uint8_t> samples;
-    void* block = nullptr;
-    uint32_t bytes = 0;
-    while (source.ReadNext(&block, &bytes) == 0 && block != nullptr) {
-        const auto* data = static_cast<const uint8_t*>(block);
-        samples.insert(samples.end(), data, data + bytes);
-        source.FreeBuffer(block);
-    }
-    return samples;
 }
 
 std::vector<int32_t> Words(const std::vector<uint8_t>& samples)
@@ -99,13 +74,13 @@ TEST_P(Mp3ThresholdTest, ConsecutiveMp3EntriesOpenWithTheSilenceThreshold)
     };
     const auto first = quietEnds("a.wav");
     harness.AddFile(first);
-    std::vector<int32_t> expected = Words(DecodeOpened(first, nextIsMp3));
-    ASSERT_NE(expected.size(), Words(DecodeOpened(first, !nextIsMp3)).size())
+    std::vector<int32_t> expected = Words(test::Mp3SourceSamples(first, nextIsMp3));
+    ASSERT_NE(expected.size(), Words(test::Mp3SourceSamples(first, !nextIsMp3)).size())
         << "the threshold cuts the quiet ends";
     if (nextIsMp3) {
         const auto second = quietEnds("b.wav");
         harness.AddFile(second);
-        Append(expected, Words(DecodeOpened(second, true)));
+        Append(expected, Words(test::Mp3SourceSamples(second, true)));
     } else {
         Append(expected, test::ExpectedWords(harness.AddWave("b.wav", 44100, 16, 22050, 1), 16));
     }

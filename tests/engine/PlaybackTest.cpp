@@ -165,6 +165,24 @@ TEST(RamModeTest, PlayingTheLoadedTrackAgainReusesItsData)
     ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), test::ExpectedWords(samples, 16), 44100);
 }
 
+TEST(RamModeTest, AnEntrySizedBeyondThirtyTwoBitsLoadsItsRangeWhole)
+{
+    // A cue sheet's entry carries its whole album file's size, which can pass 4 GiB.
+    PlaybackHarness harness;
+    const auto samples = harness.AddWave("a.wav", 44100, 16, 44100, 5);
+    CPlaylistCtrlImpl& store = harness.Playlist().Store();
+    MusicTrackInfo entry;
+    store.GetEntry(0, &entry);
+    store.Clear();
+    entry.dataBytes += uint64_t{1} << 32;
+    store.InsertAt(entry, 0);
+    harness.Start(true);
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
+    EXPECT_TRUE(harness.Recorder().alerts.empty());
+    ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), test::ExpectedWords(samples, 16), 44100);
+}
+
 INSTANTIATE_TEST_SUITE_P(StreamingAndRam, TransportTest, ::testing::Values(false, true));
 
 TEST(PlayOrderMovesTest, NextAtTheEndStopsAndPreviousAtTheStartStops)
@@ -246,6 +264,7 @@ TEST(WatchdogTest, ADriverThatStopsCallingBackEndsInTheStoppedState)
     // 40 timer periods of grace after a start.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
+    EXPECT_EQ(harness.Recorder().Errors(), std::vector<std::u16string>{u"Playback device is not available"});
 }
 
 } // namespace

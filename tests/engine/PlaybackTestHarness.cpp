@@ -35,6 +35,19 @@ void PlaybackRecorder::OnPlayerEvent(int32_t event, std::unique_ptr<PlayStartInf
     Changed();
 }
 
+void PlaybackRecorder::OnStatus(int32_t kind, int32_t, std::unique_ptr<PlayStartInfo>)
+{
+    std::lock_guard guard(mutex_);
+    statuses.push_back(kind);
+    Changed();
+}
+
+int PlaybackRecorder::StatusCount(int32_t kind) const
+{
+    std::lock_guard guard(mutex_);
+    return static_cast<int>(std::count(statuses.begin(), statuses.end(), kind));
+}
+
 void PlaybackRecorder::OnTime(int32_t secondsInTrack, int32_t)
 {
     std::lock_guard guard(mutex_);
@@ -185,6 +198,11 @@ FileWriterOutput::FileWriterOutput(const FileWriterSetup& setup) : output_(dir_.
     setenv("SONAVEL_FILEWRITER_TYPE", std::to_string(setup.type).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_CHANNELS", std::to_string(setup.channels).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_BUFFER", std::to_string(setup.bufferSize).c_str(), 1);
+    if (setup.unplugged.empty()) {
+        unsetenv("SONAVEL_FILEWRITER_UNPLUGGED");
+    } else {
+        setenv("SONAVEL_FILEWRITER_UNPLUGGED", setup.unplugged.c_str(), 1);
+    }
     if (setup.rates.empty()) {
         unsetenv("SONAVEL_FILEWRITER_RATES");
     } else {
@@ -235,12 +253,12 @@ PlaybackHarness::PlaybackHarness(const FileWriterSetup& setup)
 
 PlaybackHarness::~PlaybackHarness()
 {
-    if (player_) {
-        player_->Post(WM_PLAYER_STOP, 0, 1);
-        player_->PostQuit();
-        player_->WaitForExit(10000);
-        player_.reset();
-    }
+    Shutdown();
+}
+
+bool PlaybackHarness::Shutdown()
+{
+    return !player_ || CThrAudioPlay::Shutdown(std::move(player_));
 }
 
 void PlaybackHarness::AddFile(const std::filesystem::path& path)
@@ -248,12 +266,21 @@ void PlaybackHarness::AddFile(const std::filesystem::path& path)
     auto source = CreateSourceForPath(path.u16string(), plugins_);
     MusicOpenParams params;
     params.path = path.u16string();
-    MusicTrackInfo info;
-    if (source && source->Open(&params) == 0) {
-        source->GetTrackInfo(0, &info);
+    int tracks = 0;
+    if (!source || source->Open(&params) != 0 || source->GetTrackCount(&tracks) != 0 || tracks < 1) {
+        tracks = 1;
     }
-    info.path = path.u16string();
-    playlist_->Store().InsertAt(info, playlist_->Store().GetEntryCount());
+    // A cue sheet's tracks name the audio file they play.
+    for (int track = 0; track < tracks; ++track) {
+        MusicTrackInfo info;
+        if (source) {
+            source->GetTrackInfo(track, &info);
+        }
+        if (info.path.empty()) {
+            info.path = path.u16string();
+        }
+        playlist_->Store().InsertAt(info, playlist_->Store().GetEntryCount());
+    }
 }
 
 std::vector<uint8_t> PlaybackHarness::AddWave(
@@ -311,11 +338,9 @@ void PlaybackHarness::Start(bool ramMode, const std::u16string& device)
     context.events = &recorder_;
     context.errors = &recorder_;
     context.alerts = &recorder_;
-    context.idleMs = 0;
-    context.collapseMs = 20;
-    player_ = std::make_unique<CThrAudioPlay>(context);
+    player_ = std::make_shared<CThrAudioPlay>(context);
     player_->SetCallback(&recorder_);
-    player_->SetDeviceList(output_.DeviceList());
+    player_->SetDeviceListSource([this] { return output_.DeviceList(); });
     player_->Start();
 }
 

@@ -29,7 +29,7 @@ class PlaybackRecorder final : public IPlayerEventSink, public ITkCallback, publ
 public:
     void OnPlayerEvent(int32_t event, std::unique_ptr<PlayStartInfo> startInfo, int32_t value) override;
     void OnPrepare() override { }
-    void OnStatus(int32_t, int32_t, std::unique_ptr<PlayStartInfo>) override { }
+    void OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStartInfo> startInfo) override;
     void OnTime(int32_t secondsInTrack, int32_t secondsInPlaylist) override;
     void OnSourceMode(int32_t) override { }
     void OnTrackText(std::u16string text, int32_t deselectAll) override;
@@ -42,6 +42,7 @@ public:
     // Copies taken under the lock, for reading while the playback thread may still report.
     std::vector<PlayStartInfo> Starts() const;
     std::vector<std::u16string> Errors() const;
+    int StatusCount(int32_t kind) const;
     // Called on the playback thread at every started event.
     std::function<void(const PlayStartInfo&)> onStarted;
 
@@ -50,6 +51,7 @@ public:
     std::vector<std::u16string> errors;
     std::vector<std::u16string> trackTexts;
     std::vector<std::u16string> alerts;
+    std::vector<int32_t> statuses;
     int32_t lastTrackSeconds = -1;
 
 private:
@@ -79,13 +81,15 @@ std::vector<uint8_t> TrackBytes(size_t bytes, uint32_t seed);
 
 // How the file writer plays: its clock as a multiple of real time (0: as fast as it can), the
 // ASIO sample type of its channels, their number, the buffer size in samples and the rates it
-// accepts (comma-separated; empty: every PCM and native DSD rate).
+// accepts (comma-separated; empty: every PCM and native DSD rate); while a file exists at
+// `unplugged` (when set) the device is gone.
 struct FileWriterSetup {
     double speed = 10;
     int32_t type = ASIOSTInt32LSB;
     int channels = 2;
     int bufferSize = 512;
     std::string rates;
+    std::filesystem::path unplugged;
 };
 
 inline FileWriterSetup AtSpeed(double speed)
@@ -141,7 +145,8 @@ public:
     // idle byte 0x96.
     std::vector<uint8_t> AddDff(const std::string& name, uint32_t dsdRate, uint16_t channels,
         uint32_t bytesPerChannel, uint32_t seed);
-    // An entry for a file the test made itself (a source of its extension reads it).
+    // The entries of a file the test made itself (a source of its extension reads it): one, or
+    // one per track of a cue sheet.
     void AddFile(const std::filesystem::path& path);
     // An entry that no source can open.
     void AddBroken(const std::string& name);
@@ -152,6 +157,8 @@ public:
     void SetDecodeMode(int32_t mode) { decodeMode_ = mode; }
     // Plays on the file writer, or with `device` on another registered driver ("Silent Driver").
     void Start(bool ramMode, const std::u16string& device = u"File Writer");
+    // Ends the playback thread as the program's shutdown does; false when it was left running.
+    bool Shutdown();
     void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) { player_->Post(message, wParam, lParam); }
     CThrAudioPlay& Player() { return *player_; }
     CPlaylistCtrl& Playlist() { return *playlist_; }
@@ -167,7 +174,7 @@ private:
     int32_t decodeMode_ = 0;
     PlaybackRecorder recorder_;
     std::shared_ptr<CPlaylistCtrl> playlist_;
-    std::unique_ptr<CThrAudioPlay> player_;
+    std::shared_ptr<CThrAudioPlay> player_;
 };
 
 } // namespace sonavel::test

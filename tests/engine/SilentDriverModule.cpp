@@ -1,9 +1,17 @@
 // A driver module that takes every setting and creates its buffers but never calls back once
-// started: the driver that hangs, for the renderer's watchdog.
+// started: the driver that hangs, for the renderer's watchdog. While SONAVEL_SILENT_DRIVER_HOLD
+// names a file that does not exist yet, stop does not return either (for a minute at most); it
+// makes that name with ".held" added while it holds.
 #include "output/AsioDriver.h"
 #include "output/AsioDriverModule.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace sonavel {
@@ -18,7 +26,19 @@ public:
     AsioLong getDriverVersion() override { return 1; }
     void getErrorMessage(char* string) override { string[0] = '\0'; }
     ASIOError start() override { return ASE_OK; }
-    ASIOError stop() override { return ASE_OK; }
+    ASIOError stop() override
+    {
+        const char* hold = std::getenv("SONAVEL_SILENT_DRIVER_HOLD");
+        if (hold == nullptr || std::filesystem::exists(hold)) {
+            return ASE_OK;
+        }
+        std::ofstream(std::string(hold) + ".held").put('x');
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!std::filesystem::exists(hold) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ASE_OK;
+    }
     ASIOError getChannels(AsioLong* inputs, AsioLong* outputs) override
     {
         *inputs = 0;

@@ -1,5 +1,6 @@
 #include "tests/support/DffBuilder.h"
 #include "tests/support/DsfBuilder.h"
+#include "tests/support/Mp3Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 
 namespace sonavel {
@@ -95,6 +99,47 @@ TEST_F(PlayCommandTest, RenderPlaysTracksGaplesslyAndRestartsAtANewRate)
     EXPECT_EQ(next.rate, 96000u);
     EXPECT_EQ(Played(next, third.size()), third);
     EXPECT_FALSE(std::filesystem::exists(Out(3)));
+}
+
+TEST_F(PlayCommandTest, RenderAtItsDefaultSpeedJoinsTracksOfAboutASecond)
+{
+    const auto album = test::MakeWave(dir_, "album.wav", 44100, 2, 3.0);
+    const char* cuts[][2] = {{"0", " 0.8"}, {"0.8", " 1.2"}, {"2", ""}};
+    for (int i = 0; i < 3; ++i) {
+        const auto part = dir_.Path() / ("part" + std::to_string(i) + ".wav");
+        const std::string trim = std::string(" trim ") + cuts[i][0] + cuts[i][1];
+        ASSERT_TRUE(test::Shell("sox '" + album.string() + "' '" + part.string() + "'" + trim));
+        files_.push_back(part.string());
+    }
+    const auto result = Render();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("tracks: 3, underruns: 0"), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(Out(2))) << "the output restarted";
+    const auto whole = test::ExpectedWords(test::RawSamples(dir_, album), 16);
+    EXPECT_EQ(Played(test::ReadWrittenStream(Out(1)), whole.size()), whole);
+}
+
+TEST_F(PlayCommandTest, ADeviceThatGoesAwayIsAnErrorAndSetsTheStatus)
+{
+    AddWave("a.wav", 44100, 16, 44100 * 8);
+    const auto unplugged = dir_.Path() / "unplugged";
+    // Pulled out once the output has written (its first megabyte, some three seconds in).
+    std::thread pull([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::error_code error;
+        const auto written = [&] { return std::filesystem::file_size(Out(1), error) >= 100000 && !error; };
+        while (!written() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ofstream(unplugged).put('x');
+    });
+    auto environment = Environment();
+    environment.push_back("SONAVEL_FILEWRITER_UNPLUGGED=" + unplugged.string());
+    const auto result = RunProgram(
+        "sonavel-cli", {"render", "--speed", "1", "--out", Out(1).string(), files_.front()}, environment);
+    pull.join();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Playback device is not available"), std::string::npos) << result.err;
 }
 
 TEST_F(PlayCommandTest, SeekStartsTheFirstTrackAtTheGivenSecond)
