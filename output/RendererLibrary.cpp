@@ -21,7 +21,10 @@ RendererLibrary::RendererLibrary(const std::filesystem::path& programFolder)
     if (programFolder.empty()) {
         return;
     }
-    module_ = dlopen((programFolder / kRendererLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped, like the driver modules: the library brings in ALSA, whose process-wide state
+    // (its parsed configuration, the plug-in folder it looked up) would otherwise be unmapped
+    // with it while still referenced.
+    module_ = dlopen((programFolder / kRendererLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module_ == nullptr) {
         return;
     }
