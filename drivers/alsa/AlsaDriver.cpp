@@ -1,7 +1,8 @@
 #include "drivers/alsa/AlsaDriver.h"
 
+#include "drivers/alsa/PcmConfiguration.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -22,30 +23,6 @@ constexpr int kBusyRetries = 100;
 constexpr auto kBusyRetryPause = std::chrono::milliseconds(20);
 constexpr unsigned int kPeriodMicros = 20000;
 
-struct HwParamsDeleter {
-    void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }
-};
-using HwParams = std::unique_ptr<snd_pcm_hw_params_t, HwParamsDeleter>;
-
-struct SwParamsDeleter {
-    void operator()(snd_pcm_sw_params_t* params) const { snd_pcm_sw_params_free(params); }
-};
-
-// The full configuration space without any conversion by ALSA.
-HwParams BitPerfectSpace(snd_pcm_t* pcm)
-{
-    snd_pcm_hw_params_t* raw = nullptr;
-    if (snd_pcm_hw_params_malloc(&raw) < 0) {
-        return nullptr;
-    }
-    HwParams params(raw);
-    if (snd_pcm_hw_params_any(pcm, raw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, raw, 0) < 0 ||
-        snd_pcm_hw_params_set_access(pcm, raw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
-        return nullptr;
-    }
-    return params;
-}
-
 // The card a device name refers to ("hw:1", "hw:CARD=DAC,DEV=0", "plughw:0,0" and PCMs of the same
 // argument form), as ALSA numbers it.
 std::optional<int> CardOfDevice(const std::string& device)
@@ -63,11 +40,6 @@ std::optional<int> CardOfDevice(const std::string& device)
     }
     const int index = snd_card_get_index(card.c_str());
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
-}
-
-bool IsWholeRate(double rate)
-{
-    return rate > 0 && rate < 4.0e9 && std::floor(rate) == rate;
 }
 
 } // namespace
@@ -125,18 +97,10 @@ ASIOBool AlsaDriver::init(void*)
         reservation_.reset();
         return ASIOFalse;
     }
-    const HwParams space = BitPerfectSpace(pcm_);
+    const HwParams space = UnconvertedSpace(pcm_);
     if (space) {
-        for (const auto& format : PcmFormatCandidates()) {
-            if (!pcmFormat_ && snd_pcm_hw_params_test_format(pcm_, space.get(), format.format) == 0) {
-                pcmFormat_ = format;
-            }
-        }
-        for (const auto& format : DsdFormatCandidates()) {
-            if (!dsdFormat_ && snd_pcm_hw_params_test_format(pcm_, space.get(), format.format) == 0) {
-                dsdFormat_ = format;
-            }
-        }
+        pcmFormat_ = FirstFormatTaken(pcm_, space.get(), PcmFormatCandidates());
+        dsdFormat_ = FirstFormatTaken(pcm_, space.get(), DsdFormatCandidates());
         snd_pcm_hw_params_get_channels_min(space.get(), &minChannels_);
         snd_pcm_hw_params_get_channels_max(space.get(), &maxChannels_);
     }
@@ -219,21 +183,14 @@ const AlsaSampleFormat* AlsaDriver::CurrentFormat() const
     return format ? &*format : nullptr;
 }
 
-bool AlsaDriver::TakesRate(const AlsaSampleFormat& format, double frameRate) const
-{
-    const HwParams space = BitPerfectSpace(pcm_);
-    return space && IsWholeRate(frameRate) &&
-        snd_pcm_hw_params_set_format(pcm_, space.get(), format.format) == 0 &&
-        snd_pcm_hw_params_test_rate(pcm_, space.get(), static_cast<unsigned int>(frameRate), 0) == 0;
-}
-
 ASIOError AlsaDriver::canSampleRate(ASIOSampleRate sampleRate)
 {
     const AlsaSampleFormat* format = CurrentFormat();
     if (pcm_ == nullptr || format == nullptr) {
         return ASE_NotPresent;
     }
-    return TakesRate(*format, sampleRate / format->AsioSamplesPerFrame()) ? ASE_OK : ASE_NoClock;
+    return TakesFormatAtRate(pcm_, format->format, sampleRate / format->AsioSamplesPerFrame()) ? ASE_OK
+                                                                                                : ASE_NoClock;
 }
 
 ASIOError AlsaDriver::getSampleRate(ASIOSampleRate* sampleRate)
@@ -313,13 +270,11 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
         return ASE_NotPresent;
     }
     const double frameRate = sampleRate_ / format->AsioSamplesPerFrame();
-    const HwParams params = BitPerfectSpace(pcm_);
+    const HwParams params = UnconvertedSpace(pcm_);
     halfFrames_ = static_cast<size_t>(bufferSize) / format->AsioSamplesPerFrame();
     const std::string wanted = std::string(snd_pcm_format_name(format->format)) + " at " +
         std::to_string(static_cast<long long>(frameRate)) + " Hz";
-    if (!params || !IsWholeRate(frameRate) ||
-        snd_pcm_hw_params_set_format(pcm_, params.get(), format->format) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(frameRate), 0) < 0) {
+    if (!params || !SetFormatAndRate(pcm_, params.get(), format->format, frameRate)) {
         errorMessage_ = device_ + " does not play " + wanted;
         return ASE_NoClock;
     }
@@ -343,16 +298,8 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
     snd_pcm_hw_params_get_buffer_size(params.get(), &ring);
     snd_pcm_hw_params_get_period_size(params.get(), &period, nullptr);
     ringFrames_ = ring;
-    snd_pcm_sw_params_t* rawSw = nullptr;
-    if (snd_pcm_sw_params_malloc(&rawSw) == 0) {
-        const std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> sw(rawSw);
-        // The card starts once the ring is full, and the writer sleeps until a period is free.
-        if (snd_pcm_sw_params_current(pcm_, rawSw) == 0) {
-            snd_pcm_sw_params_set_start_threshold(pcm_, rawSw, ring);
-            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, std::max<snd_pcm_uframes_t>(period, 1));
-            snd_pcm_sw_params(pcm_, rawSw);
-        }
-    }
+    // The card starts once the ring is full, and the writer sleeps until a period is free.
+    SetStartAndWakeup(pcm_, ring, std::max<snd_pcm_uframes_t>(period, 1));
     streamFormat_ = *format;
     cardHalves_.assign(cardChannels_, nullptr);
     interleaved_.assign(halfFrames_ * cardChannels_ * format->bytesPerChannelFrame, 0);

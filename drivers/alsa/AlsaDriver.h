@@ -54,8 +54,6 @@ private:
     // The card is busy: asks its holder for it through the device reservation and opens it.
     int OpenReserved();
     const AlsaSampleFormat* CurrentFormat() const;
-    // Whether the card takes this format at this many ALSA frames per second.
-    bool TakesRate(const AlsaSampleFormat& format, double frameRate) const;
     bool WriteFrames(const uint8_t* data, size_t frames);
     void UpdatePlayedPosition();
     // The fewest channels the card opens with that hold `wanted`; 0 when none does.

@@ -1,10 +1,10 @@
 #include "drivers/osmerun/SharedModeDriver.h"
 
+#include "drivers/alsa/PcmConfiguration.h"
+
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace sonavel {
 
@@ -22,31 +22,6 @@ constexpr AsioLong kMaxFrames = 1 << 16;
 // stop drops what is queued.
 constexpr unsigned int kRingPerSecond = 2;
 
-struct HwParamsDeleter {
-    void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }
-};
-using HwParams = std::unique_ptr<snd_pcm_hw_params_t, HwParamsDeleter>;
-
-struct SwParamsDeleter {
-    void operator()(snd_pcm_sw_params_t* params) const { snd_pcm_sw_params_free(params); }
-};
-
-// Every configuration the PCM takes without ALSA converting the rate; the server does any
-// resampling to its own rate itself.
-HwParams StreamSpace(snd_pcm_t* pcm)
-{
-    snd_pcm_hw_params_t* raw = nullptr;
-    if (snd_pcm_hw_params_malloc(&raw) < 0) {
-        return nullptr;
-    }
-    HwParams params(raw);
-    if (snd_pcm_hw_params_any(pcm, raw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, raw, 0) < 0 ||
-        snd_pcm_hw_params_set_access(pcm, raw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
-        return nullptr;
-    }
-    return params;
-}
-
 // The channel count the server plays: its channel map when the PCM shows one, else stereo.
 unsigned int ServerChannels(snd_pcm_t* pcm)
 {
@@ -63,11 +38,6 @@ unsigned int ServerChannels(snd_pcm_t* pcm)
         }
     }
     return kStereo;
-}
-
-bool IsWholeRate(double rate)
-{
-    return rate > 0 && rate < 4.0e9 && std::floor(rate) == rate;
 }
 
 } // namespace
@@ -92,15 +62,12 @@ ASIOBool SharedModeDriver::init(void*)
         errorMessage_ = "cannot open " + device_ + ": " + snd_strerror(error);
         return ASIOFalse;
     }
-    const HwParams space = StreamSpace(pcm_);
+    // The server does any resampling to its own rate itself.
+    const HwParams space = UnconvertedSpace(pcm_);
     unsigned int minChannels = 0;
     unsigned int maxChannels = 0;
     if (space) {
-        for (const auto& format : PcmFormatCandidates()) {
-            if (!format_ && snd_pcm_hw_params_test_format(pcm_, space.get(), format.format) == 0) {
-                format_ = format;
-            }
-        }
+        format_ = FirstFormatTaken(pcm_, space.get(), PcmFormatCandidates());
         snd_pcm_hw_params_get_channels_min(space.get(), &minChannels);
         snd_pcm_hw_params_get_channels_max(space.get(), &maxChannels);
     }
@@ -177,12 +144,7 @@ ASIOError SharedModeDriver::canSampleRate(ASIOSampleRate sampleRate)
     if (!Usable()) {
         return ASE_NotPresent;
     }
-    const HwParams space = StreamSpace(pcm_);
-    const bool takes =
-        space && IsWholeRate(sampleRate) &&
-        snd_pcm_hw_params_set_format(pcm_, space.get(), format_->format) == 0 &&
-        snd_pcm_hw_params_test_rate(pcm_, space.get(), static_cast<unsigned int>(sampleRate), 0) == 0;
-    return takes ? ASE_OK : ASE_NoClock;
+    return TakesFormatAtRate(pcm_, format_->format, sampleRate) ? ASE_OK : ASE_NoClock;
 }
 
 ASIOError SharedModeDriver::getSampleRate(ASIOSampleRate* sampleRate)
@@ -266,15 +228,13 @@ ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
         return ASE_NotPresent;
     }
     const double rate = sampleRate_;
-    const HwParams params = StreamSpace(pcm_);
+    const HwParams params = UnconvertedSpace(pcm_);
     halfFrames_ = static_cast<size_t>(bufferSize);
     snd_pcm_uframes_t period = halfFrames_;
     ringFrames_ =
         std::max<snd_pcm_uframes_t>(halfFrames_ * 2, static_cast<snd_pcm_uframes_t>(rate) / kRingPerSecond);
-    if (!params || !IsWholeRate(rate) ||
-        snd_pcm_hw_params_set_format(pcm_, params.get(), format_->format) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm_, params.get(), serverChannels_) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(rate), 0) < 0) {
+    if (!params || !SetFormatAndRate(pcm_, params.get(), format_->format, rate) ||
+        snd_pcm_hw_params_set_channels(pcm_, params.get(), serverChannels_) < 0) {
         errorMessage_ = "the sound server refuses this format, channel count or rate";
         return ASE_NoClock;
     }
@@ -285,17 +245,9 @@ ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
         return ASE_HWMalfunction;
     }
     snd_pcm_hw_params_get_buffer_size(params.get(), &ringFrames_);
-    snd_pcm_sw_params_t* rawSw = nullptr;
-    if (snd_pcm_sw_params_malloc(&rawSw) == 0) {
-        const std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> sw(rawSw);
-        // The stream starts once the ring holds as many whole halves as fit, so it starts full.
-        const snd_pcm_uframes_t wholeHalves = std::max<snd_pcm_uframes_t>(ringFrames_ / halfFrames_, 1);
-        if (snd_pcm_sw_params_current(pcm_, rawSw) == 0) {
-            snd_pcm_sw_params_set_start_threshold(pcm_, rawSw, wholeHalves * halfFrames_);
-            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, halfFrames_);
-            snd_pcm_sw_params(pcm_, rawSw);
-        }
-    }
+    // The stream starts once the ring holds as many whole halves as fit, so it starts full.
+    const snd_pcm_uframes_t wholeHalves = std::max<snd_pcm_uframes_t>(ringFrames_ / halfFrames_, 1);
+    SetStartAndWakeup(pcm_, wholeHalves * halfFrames_, halfFrames_);
     streamHalves_.assign(serverChannels_, nullptr);
     interleaved_.assign(halfFrames_ * serverChannels_ * format_->bytesPerChannelFrame, 0);
     return ASE_OK;
