@@ -1,6 +1,7 @@
 #include "drivers/alsa/AlsaDriver.h"
 
 #include "drivers/alsa/PcmConfiguration.h"
+#include "drivers/common/IoFormatSelectors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,28 +178,9 @@ int32_t AlsaDriver::ChannelType(AsioLong) const
 
 ASIOError AlsaDriver::future(AsioLong selector, void* opt)
 {
-    auto* format = static_cast<ASIOIoFormat*>(opt);
-    const auto playable = [this](ASIOIoFormatType type) {
+    return AnswerIoFormatSelector(selector, opt, ioFormat_, [this](ASIOIoFormatType type) {
         return (type == kASIOPCMFormat && pcmFormat_) || (type == kASIODSDFormat && dsdFormat_);
-    };
-    switch (selector) {
-    case kAsioCanDoIoFormat:
-        return format != nullptr && playable(format->FormatType) ? ASE_SUCCESS : ASE_NotPresent;
-    case kAsioSetIoFormat:
-        if (format == nullptr || !playable(format->FormatType)) {
-            return ASE_NotPresent;
-        }
-        ioFormat_ = format->FormatType;
-        return ASE_SUCCESS;
-    case kAsioGetIoFormat:
-        if (format == nullptr) {
-            return ASE_InvalidParameter;
-        }
-        format->FormatType = ioFormat_;
-        return ASE_SUCCESS;
-    default:
-        return ASE_InvalidParameter;
-    }
+    });
 }
 
 unsigned int AlsaDriver::BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const

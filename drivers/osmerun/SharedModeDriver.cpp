@@ -1,6 +1,7 @@
 #include "drivers/osmerun/SharedModeDriver.h"
 
 #include "drivers/alsa/PcmConfiguration.h"
+#include "drivers/common/IoFormatSelectors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,22 +152,10 @@ int32_t SharedModeDriver::ChannelType(AsioLong) const
 
 ASIOError SharedModeDriver::future(AsioLong selector, void* opt)
 {
-    // The server mixes PCM: DSD cannot pass through it.
-    auto* format = static_cast<ASIOIoFormat*>(opt);
-    switch (selector) {
-    case kAsioCanDoIoFormat:
-    case kAsioSetIoFormat:
-        return format != nullptr && format->FormatType == kASIOPCMFormat && Usable() ? ASE_SUCCESS
-                                                                                     : ASE_NotPresent;
-    case kAsioGetIoFormat:
-        if (format == nullptr) {
-            return ASE_InvalidParameter;
-        }
-        format->FormatType = kASIOPCMFormat;
-        return ASE_SUCCESS;
-    default:
-        return ASE_InvalidParameter;
-    }
+    // The server mixes PCM: DSD cannot pass through it, and the stream is always PCM.
+    ASIOIoFormatType current = kASIOPCMFormat;
+    return AnswerIoFormatSelector(
+        selector, opt, current, [this](ASIOIoFormatType type) { return type == kASIOPCMFormat && Usable(); });
 }
 
 ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
