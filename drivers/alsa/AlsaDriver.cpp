@@ -1,7 +1,9 @@
 #include "drivers/alsa/AlsaDriver.h"
 
+#include "drivers/alsa/PcmConfiguration.h"
+#include "drivers/common/IoFormatSelectors.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -22,30 +24,6 @@ constexpr int kBusyRetries = 100;
 constexpr auto kBusyRetryPause = std::chrono::milliseconds(20);
 constexpr unsigned int kPeriodMicros = 20000;
 
-struct HwParamsDeleter {
-    void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }
-};
-using HwParams = std::unique_ptr<snd_pcm_hw_params_t, HwParamsDeleter>;
-
-struct SwParamsDeleter {
-    void operator()(snd_pcm_sw_params_t* params) const { snd_pcm_sw_params_free(params); }
-};
-
-// The full configuration space without any conversion by ALSA.
-HwParams BitPerfectSpace(snd_pcm_t* pcm)
-{
-    snd_pcm_hw_params_t* raw = nullptr;
-    if (snd_pcm_hw_params_malloc(&raw) < 0) {
-        return nullptr;
-    }
-    HwParams params(raw);
-    if (snd_pcm_hw_params_any(pcm, raw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, raw, 0) < 0 ||
-        snd_pcm_hw_params_set_access(pcm, raw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
-        return nullptr;
-    }
-    return params;
-}
-
 // The card a device name refers to ("hw:1", "hw:CARD=DAC,DEV=0", "plughw:0,0" and PCMs of the same
 // argument form), as ALSA numbers it.
 std::optional<int> CardOfDevice(const std::string& device)
@@ -65,103 +43,76 @@ std::optional<int> CardOfDevice(const std::string& device)
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
-bool IsWholeRate(double rate)
-{
-    return rate > 0 && rate < 4.0e9 && std::floor(rate) == rate;
-}
-
 } // namespace
 
-AlsaDriver::AlsaDriver(std::string device) : DoubleBufferDriver(true), device_(std::move(device)) { }
+AlsaDriver::AlsaDriver(std::string device) : AlsaStreamDriver(std::move(device)) { }
 
 AlsaDriver::~AlsaDriver()
 {
     Shutdown();
-    if (pcm_ != nullptr) {
-        snd_pcm_close(pcm_);
-    }
+    ClosePcm();
     // Only now that the card is closed may its previous holder take it back.
     reservation_.reset();
 }
 
 int AlsaDriver::OpenReserved()
 {
-    const auto card = CardOfDevice(device_);
+    const auto card = CardOfDevice(Device());
     if (!card) {
-        errorMessage_ = device_ + " is busy: another program is playing through it";
+        SetErrorMessage(Device() + " is busy: another program is playing through it");
         return -EBUSY;
     }
     std::string why;
-    reservation_ = DeviceReservation::Acquire(*card, device_, &why);
+    reservation_ = DeviceReservation::Acquire(*card, Device(), &why);
     if (!reservation_) {
-        errorMessage_ = device_ + ": " + why;
+        SetErrorMessage(Device() + ": " + why);
         return -EBUSY;
     }
     // The holder closes the card once it has answered; give it a moment to do so.
     int error = -EBUSY;
     for (int attempt = 0; attempt < kBusyRetries && error == -EBUSY; ++attempt) {
         std::this_thread::sleep_for(kBusyRetryPause);
-        error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+        error = OpenPcm();
     }
     if (error < 0) {
-        errorMessage_ = device_ + " is busy: its holder released the reservation but not the card";
+        SetErrorMessage(Device() + " is busy: its holder released the reservation but not the card");
     }
     return error;
 }
 
 ASIOBool AlsaDriver::init(void*)
 {
-    if (pcm_ != nullptr) {
+    if (Pcm() != nullptr) {
         return ASIOTrue;
     }
-    int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    int error = OpenPcm();
     if (error == -EBUSY) {
         error = OpenReserved();
     } else if (error < 0) {
-        errorMessage_ = "cannot open " + device_ + ": " + snd_strerror(error);
+        SetErrorMessage("cannot open " + Device() + ": " + snd_strerror(error));
     }
     if (error < 0) {
-        pcm_ = nullptr;
         reservation_.reset();
         return ASIOFalse;
     }
-    const HwParams space = BitPerfectSpace(pcm_);
+    const HwParams space = UnconvertedSpace(Pcm());
     if (space) {
-        for (const auto& format : PcmFormatCandidates()) {
-            if (!pcmFormat_ && snd_pcm_hw_params_test_format(pcm_, space.get(), format.format) == 0) {
-                pcmFormat_ = format;
-            }
-        }
-        for (const auto& format : DsdFormatCandidates()) {
-            if (!dsdFormat_ && snd_pcm_hw_params_test_format(pcm_, space.get(), format.format) == 0) {
-                dsdFormat_ = format;
-            }
-        }
+        pcmFormat_ = FirstFormatTaken(Pcm(), space.get(), PcmFormatCandidates());
+        dsdFormat_ = FirstFormatTaken(Pcm(), space.get(), DsdFormatCandidates());
         snd_pcm_hw_params_get_channels_min(space.get(), &minChannels_);
         snd_pcm_hw_params_get_channels_max(space.get(), &maxChannels_);
     }
     if (!pcmFormat_ && !dsdFormat_) {
-        errorMessage_ = device_ + " plays none of the supported sample formats";
-        snd_pcm_close(pcm_);
-        pcm_ = nullptr;
+        SetErrorMessage(Device() + " plays none of the supported sample formats");
+        ClosePcm();
         return ASIOFalse;
     }
     return ASIOTrue;
 }
 
-void AlsaDriver::getDriverName(char* name)
-{
-    CopyFieldText(name, 32, device_);
-}
-
-AsioLong AlsaDriver::getDriverVersion()
-{
-    return 1;
-}
-
 void AlsaDriver::getErrorMessage(char* string)
 {
-    CopyFieldText(string, 124, errorMessage_);
+    CopyFieldText(string, 124, ErrorMessage());
 }
 
 AsioLong AlsaDriver::OutputChannelCount() const
@@ -169,19 +120,9 @@ AsioLong AlsaDriver::OutputChannelCount() const
     return static_cast<AsioLong>(std::min(maxChannels_, kMaxChannels));
 }
 
-ASIOError AlsaDriver::getChannels(AsioLong* numInputChannels, AsioLong* numOutputChannels)
-{
-    if (pcm_ == nullptr) {
-        return ASE_NotPresent;
-    }
-    *numInputChannels = 0;
-    *numOutputChannels = OutputChannelCount();
-    return ASE_OK;
-}
-
 ASIOError AlsaDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLatency)
 {
-    if (pcm_ == nullptr) {
+    if (!Usable()) {
         return ASE_NotPresent;
     }
     *inputLatency = 0;
@@ -193,7 +134,7 @@ ASIOError AlsaDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLaten
 ASIOError AlsaDriver::getBufferSize(
     AsioLong* minSize, AsioLong* maxSize, AsioLong* preferredSize, AsioLong* granularity)
 {
-    if (pcm_ == nullptr) {
+    if (!Usable()) {
         return ASE_NotPresent;
     }
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
@@ -201,7 +142,7 @@ ASIOError AlsaDriver::getBufferSize(
     *maxSize = kMaxFrames * factor;
     // Halves of about one period: the deep ring rides out the scheduling, and each switch's fixed
     // cost is paid fifty times a second whatever the rate.
-    const auto periodSamples = static_cast<AsioLong>(sampleRate_.load() / kSwitchesPerSecond);
+    const auto periodSamples = static_cast<AsioLong>(SampleRate() / kSwitchesPerSecond);
     *preferredSize = std::clamp(periodSamples / factor * factor, kMinFrames * factor, kMaxFrames * factor);
     *granularity = factor;
     return ASE_OK;
@@ -219,36 +160,14 @@ const AlsaSampleFormat* AlsaDriver::CurrentFormat() const
     return format ? &*format : nullptr;
 }
 
-bool AlsaDriver::TakesRate(const AlsaSampleFormat& format, double frameRate) const
-{
-    const HwParams space = BitPerfectSpace(pcm_);
-    return space && IsWholeRate(frameRate) &&
-        snd_pcm_hw_params_set_format(pcm_, space.get(), format.format) == 0 &&
-        snd_pcm_hw_params_test_rate(pcm_, space.get(), static_cast<unsigned int>(frameRate), 0) == 0;
-}
-
 ASIOError AlsaDriver::canSampleRate(ASIOSampleRate sampleRate)
 {
     const AlsaSampleFormat* format = CurrentFormat();
-    if (pcm_ == nullptr || format == nullptr) {
+    if (!Usable() || format == nullptr) {
         return ASE_NotPresent;
     }
-    return TakesRate(*format, sampleRate / format->AsioSamplesPerFrame()) ? ASE_OK : ASE_NoClock;
-}
-
-ASIOError AlsaDriver::getSampleRate(ASIOSampleRate* sampleRate)
-{
-    *sampleRate = sampleRate_;
-    return ASE_OK;
-}
-
-ASIOError AlsaDriver::setSampleRate(ASIOSampleRate sampleRate)
-{
-    if (const ASIOError result = canSampleRate(sampleRate); result != ASE_OK) {
-        return result;
-    }
-    sampleRate_ = sampleRate;
-    return ASE_OK;
+    return TakesFormatAtRate(Pcm(), format->format, sampleRate / format->AsioSamplesPerFrame()) ? ASE_OK
+                                                                                                : ASE_NoClock;
 }
 
 int32_t AlsaDriver::ChannelType(AsioLong) const
@@ -257,49 +176,17 @@ int32_t AlsaDriver::ChannelType(AsioLong) const
     return format != nullptr ? format->asioType : ASIOSTInt32LSB;
 }
 
-ASIOError AlsaDriver::getChannelInfo(ASIOChannelInfo* info)
-{
-    if (pcm_ == nullptr) {
-        return ASE_NotPresent;
-    }
-    return FillChannelInfo(info);
-}
-
-ASIOError AlsaDriver::controlPanel()
-{
-    return ASE_NotPresent;
-}
-
 ASIOError AlsaDriver::future(AsioLong selector, void* opt)
 {
-    auto* format = static_cast<ASIOIoFormat*>(opt);
-    const auto playable = [this](ASIOIoFormatType type) {
+    return AnswerIoFormatSelector(selector, opt, ioFormat_, [this](ASIOIoFormatType type) {
         return (type == kASIOPCMFormat && pcmFormat_) || (type == kASIODSDFormat && dsdFormat_);
-    };
-    switch (selector) {
-    case kAsioCanDoIoFormat:
-        return format != nullptr && playable(format->FormatType) ? ASE_SUCCESS : ASE_NotPresent;
-    case kAsioSetIoFormat:
-        if (format == nullptr || !playable(format->FormatType)) {
-            return ASE_NotPresent;
-        }
-        ioFormat_ = format->FormatType;
-        return ASE_SUCCESS;
-    case kAsioGetIoFormat:
-        if (format == nullptr) {
-            return ASE_InvalidParameter;
-        }
-        format->FormatType = ioFormat_;
-        return ASE_SUCCESS;
-    default:
-        return ASE_InvalidParameter;
-    }
+    });
 }
 
 unsigned int AlsaDriver::BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const
 {
     for (unsigned int count = std::max(wanted, minChannels_); count <= maxChannels_; ++count) {
-        if (snd_pcm_hw_params_test_channels(pcm_, params, count) == 0) {
+        if (snd_pcm_hw_params_test_channels(Pcm(), params, count) == 0) {
             return count;
         }
     }
@@ -309,33 +196,32 @@ unsigned int AlsaDriver::BestChannelCount(snd_pcm_hw_params_t* params, unsigned 
 ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
 {
     const AlsaSampleFormat* format = CurrentFormat();
-    if (pcm_ == nullptr || format == nullptr) {
+    if (!Usable() || format == nullptr) {
         return ASE_NotPresent;
     }
-    const double frameRate = sampleRate_ / format->AsioSamplesPerFrame();
-    const HwParams params = BitPerfectSpace(pcm_);
+    snd_pcm_t* pcm = Pcm();
+    const double frameRate = SampleRate() / format->AsioSamplesPerFrame();
+    const HwParams params = UnconvertedSpace(pcm);
     halfFrames_ = static_cast<size_t>(bufferSize) / format->AsioSamplesPerFrame();
     const std::string wanted = std::string(snd_pcm_format_name(format->format)) + " at " +
         std::to_string(static_cast<long long>(frameRate)) + " Hz";
-    if (!params || !IsWholeRate(frameRate) ||
-        snd_pcm_hw_params_set_format(pcm_, params.get(), format->format) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(frameRate), 0) < 0) {
-        errorMessage_ = device_ + " does not play " + wanted;
+    if (!params || !SetFormatAndRate(pcm, params.get(), format->format, frameRate)) {
+        SetErrorMessage(Device() + " does not play " + wanted);
         return ASE_NoClock;
     }
-    cardChannels_ = BestChannelCount(params.get(), static_cast<unsigned int>(numChannels));
-    if (cardChannels_ == 0 || snd_pcm_hw_params_set_channels(pcm_, params.get(), cardChannels_) < 0) {
-        errorMessage_ = device_ + " has no channel layout for " + std::to_string(numChannels) + " channels";
+    const unsigned int cardChannels = BestChannelCount(params.get(), static_cast<unsigned int>(numChannels));
+    if (cardChannels == 0 || snd_pcm_hw_params_set_channels(pcm, params.get(), cardChannels) < 0) {
+        SetErrorMessage(Device() + " has no channel layout for " + std::to_string(numChannels) + " channels");
         return ASE_NoClock;
     }
     // The ring ALSA keeps ahead of the card, whatever the host's halves are: deep enough to ride out
     // a busy machine, in periods short enough that the writer is woken often.
     unsigned int ringMicros = kRingMicros;
     unsigned int periodMicros = kPeriodMicros;
-    snd_pcm_hw_params_set_buffer_time_near(pcm_, params.get(), &ringMicros, nullptr);
-    snd_pcm_hw_params_set_period_time_near(pcm_, params.get(), &periodMicros, nullptr);
-    if (const int error = snd_pcm_hw_params(pcm_, params.get()); error < 0) {
-        errorMessage_ = device_ + " cannot be set to " + wanted + ": " + snd_strerror(error);
+    snd_pcm_hw_params_set_buffer_time_near(pcm, params.get(), &ringMicros, nullptr);
+    snd_pcm_hw_params_set_period_time_near(pcm, params.get(), &periodMicros, nullptr);
+    if (const int error = snd_pcm_hw_params(pcm, params.get()); error < 0) {
+        SetErrorMessage(Device() + " cannot be set to " + wanted + ": " + snd_strerror(error));
         return ASE_HWMalfunction;
     }
     snd_pcm_uframes_t ring = 0;
@@ -343,105 +229,49 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
     snd_pcm_hw_params_get_buffer_size(params.get(), &ring);
     snd_pcm_hw_params_get_period_size(params.get(), &period, nullptr);
     ringFrames_ = ring;
-    snd_pcm_sw_params_t* rawSw = nullptr;
-    if (snd_pcm_sw_params_malloc(&rawSw) == 0) {
-        const std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> sw(rawSw);
-        // The card starts once the ring is full, and the writer sleeps until a period is free.
-        if (snd_pcm_sw_params_current(pcm_, rawSw) == 0) {
-            snd_pcm_sw_params_set_start_threshold(pcm_, rawSw, ring);
-            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, std::max<snd_pcm_uframes_t>(period, 1));
-            snd_pcm_sw_params(pcm_, rawSw);
-        }
-    }
-    streamFormat_ = *format;
-    cardHalves_.assign(cardChannels_, nullptr);
-    interleaved_.assign(halfFrames_ * cardChannels_ * format->bytesPerChannelFrame, 0);
+    // The card starts once the ring is full, and the writer sleeps until a period is free.
+    SetStartAndWakeup(pcm, ring, std::max<snd_pcm_uframes_t>(period, 1));
+    SetStreamLayout(*format, cardChannels, halfFrames_);
     return ASE_OK;
 }
 
 void AlsaDriver::ReleaseStream()
 {
-    if (pcm_ != nullptr) {
-        snd_pcm_hw_free(pcm_);
-    }
-    cardHalves_.clear();
-    interleaved_.clear();
+    AlsaStreamDriver::ReleaseStream();
     halfFrames_ = 0;
     ringFrames_ = 0;
 }
 
 ASIOError AlsaDriver::StartStream()
 {
-    gone_ = false;
-    handedFrames_ = 0;
     playedSamples_ = 0;
-    if (const int error = snd_pcm_prepare(pcm_); error < 0) {
-        errorMessage_ = std::string("cannot start the card: ") + snd_strerror(error);
+    if (const int error = PreparePcm(); error < 0) {
+        SetErrorMessage(std::string("cannot start the card: ") + snd_strerror(error));
         return error == -ENODEV ? ASE_NotPresent : ASE_HWMalfunction;
     }
     return ASE_OK;
 }
 
-void AlsaDriver::StopStream()
-{
-    snd_pcm_drop(pcm_);
-}
-
 bool AlsaDriver::AwaitPeriod()
 {
-    return !StopRequested() && !gone_ && snd_pcm_state(pcm_) != SND_PCM_STATE_DISCONNECTED;
+    return !StopRequested() && !Gone() && snd_pcm_state(Pcm()) != SND_PCM_STATE_DISCONNECTED;
 }
 
-bool AlsaDriver::Deliver(int half)
-{
-    std::fill(cardHalves_.begin(), cardHalves_.end(), nullptr);
-    for (size_t buffer = 0; buffer < BufferCount(); ++buffer) {
-        cardHalves_[static_cast<size_t>(ChannelNumber(buffer))] = Half(buffer, half).data();
-    }
-    InterleaveForCard(streamFormat_, cardHalves_, halfFrames_, interleaved_);
-    return WriteFrames(interleaved_.data(), halfFrames_);
-}
-
-bool AlsaDriver::WriteFrames(const uint8_t* data, size_t frames)
-{
-    const size_t frameBytes = interleaved_.size() / std::max<size_t>(halfFrames_, 1);
-    while (frames > 0 && !StopRequested()) {
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
-        if (written == -EPIPE || written == -ESTRPIPE || written == -EINTR) {
-            // An underrun or a suspend: recover and go on with the rest of the half.
-            if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) {
-                gone_ = true;
-                return false;
-            }
-            continue;
-        }
-        if (written < 0) {
-            // The card went away (ENODEV) or broke: stop calling back so the host notices.
-            gone_ = true;
-            return false;
-        }
-        data += static_cast<size_t>(written) * frameBytes;
-        frames -= static_cast<size_t>(written);
-        handedFrames_ += static_cast<uint64_t>(written);
-        UpdatePlayedPosition();
-    }
-    return true;
-}
-
-void AlsaDriver::UpdatePlayedPosition()
+void AlsaDriver::FramesWritten()
 {
     snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(pcm_, &delay) < 0) {
+    if (snd_pcm_delay(Pcm(), &delay) < 0) {
         return;
     }
+    const uint64_t handed = WrittenFrames();
     const uint64_t queued = static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0));
-    const uint64_t played = handedFrames_ > queued ? handedFrames_ - queued : 0;
-    playedSamples_ = static_cast<ASIOSamples>(played * streamFormat_.AsioSamplesPerFrame());
+    const uint64_t played = handed > queued ? handed - queued : 0;
+    playedSamples_ = static_cast<ASIOSamples>(played * StreamFormat().AsioSamplesPerFrame());
 }
 
 ASIOError AlsaDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
 {
-    if (const ASIOError result = DoubleBufferDriver::getSamplePosition(sPos, tStamp); result != ASE_OK) {
+    if (const ASIOError result = AlsaStreamDriver::getSamplePosition(sPos, tStamp); result != ASE_OK) {
         return result;
     }
     *sPos = playedSamples_;

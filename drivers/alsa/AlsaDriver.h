@@ -1,8 +1,8 @@
 #pragma once
 
 #include "drivers/alsa/AlsaFormats.h"
+#include "drivers/alsa/AlsaStreamDriver.h"
 #include "drivers/alsa/DeviceReservation.h"
-#include "drivers/common/DoubleBufferDriver.h"
 
 #include <alsa/asoundlib.h>
 
@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace sonavel {
 
@@ -18,24 +17,17 @@ namespace sonavel {
 // own sample formats shown as ASIO sample types, native DSD through ALSA's DSD formats. Pacing
 // comes from the card: the callback thread keeps ALSA's ring (much deeper than the host's halves)
 // full, blocking in the write until a period is free.
-class AlsaDriver final : public DoubleBufferDriver {
+class AlsaDriver final : public AlsaStreamDriver {
 public:
     explicit AlsaDriver(std::string device);
     ~AlsaDriver() override;
 
     ASIOBool init(void* sysHandle) override;
-    void getDriverName(char* name) override;
-    AsioLong getDriverVersion() override;
     void getErrorMessage(char* string) override;
-    ASIOError getChannels(AsioLong* numInputChannels, AsioLong* numOutputChannels) override;
     ASIOError getLatencies(AsioLong* inputLatency, AsioLong* outputLatency) override;
     ASIOError getBufferSize(
         AsioLong* minSize, AsioLong* maxSize, AsioLong* preferredSize, AsioLong* granularity) override;
     ASIOError canSampleRate(ASIOSampleRate sampleRate) override;
-    ASIOError getSampleRate(ASIOSampleRate* sampleRate) override;
-    ASIOError setSampleRate(ASIOSampleRate sampleRate) override;
-    ASIOError getChannelInfo(ASIOChannelInfo* info) override;
-    ASIOError controlPanel() override;
     ASIOError future(AsioLong selector, void* opt) override;
     // The position the card has played: the frames handed to ALSA less those still queued.
     ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp) override;
@@ -47,44 +39,28 @@ private:
     ASIOError PrepareStream(AsioLong numChannels, AsioLong bufferSize) override;
     void ReleaseStream() override;
     ASIOError StartStream() override;
-    void StopStream() override;
     bool AwaitPeriod() override;
-    bool Deliver(int half) override;
+    // The played position follows each write.
+    void FramesWritten() override;
 
     // The card is busy: asks its holder for it through the device reservation and opens it.
     int OpenReserved();
     const AlsaSampleFormat* CurrentFormat() const;
-    // Whether the card takes this format at this many ALSA frames per second.
-    bool TakesRate(const AlsaSampleFormat& format, double frameRate) const;
-    bool WriteFrames(const uint8_t* data, size_t frames);
-    void UpdatePlayedPosition();
     // The fewest channels the card opens with that hold `wanted`; 0 when none does.
     unsigned int BestChannelCount(snd_pcm_hw_params_t* params, unsigned int wanted) const;
 
-    std::string device_;
     std::unique_ptr<DeviceReservation> reservation_;
-    snd_pcm_t* pcm_ = nullptr;
-    std::string errorMessage_;
     std::optional<AlsaSampleFormat> pcmFormat_;
     std::optional<AlsaSampleFormat> dsdFormat_;
     unsigned int minChannels_ = 0;
     unsigned int maxChannels_ = 0;
-    // The callback thread reads the rate for the time info while the host may ask for it.
-    std::atomic<ASIOSampleRate> sampleRate_{44100};
     ASIOIoFormatType ioFormat_ = kASIOPCMFormat;
 
     // Fixed while buffers exist.
-    AlsaSampleFormat streamFormat_{};
-    unsigned int cardChannels_ = 0;
     size_t halfFrames_ = 0;
     size_t ringFrames_ = 0;
-    // Callback thread only.
-    uint64_t handedFrames_ = 0;
     // Written by the callback thread, read by the host.
     std::atomic<ASIOSamples> playedSamples_{0};
-    std::vector<const uint8_t*> cardHalves_;
-    std::vector<uint8_t> interleaved_;
-    std::atomic<bool> gone_{false};
 };
 
 } // namespace sonavel

@@ -1,10 +1,11 @@
 #include "drivers/osmerun/SharedModeDriver.h"
 
+#include "drivers/alsa/PcmConfiguration.h"
+#include "drivers/common/IoFormatSelectors.h"
+
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace sonavel {
 
@@ -21,31 +22,6 @@ constexpr AsioLong kMaxFrames = 1 << 16;
 // of a second loses bits of music. Nothing waits on its depth: the played position is exact, and a
 // stop drops what is queued.
 constexpr unsigned int kRingPerSecond = 2;
-
-struct HwParamsDeleter {
-    void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }
-};
-using HwParams = std::unique_ptr<snd_pcm_hw_params_t, HwParamsDeleter>;
-
-struct SwParamsDeleter {
-    void operator()(snd_pcm_sw_params_t* params) const { snd_pcm_sw_params_free(params); }
-};
-
-// Every configuration the PCM takes without ALSA converting the rate; the server does any
-// resampling to its own rate itself.
-HwParams StreamSpace(snd_pcm_t* pcm)
-{
-    snd_pcm_hw_params_t* raw = nullptr;
-    if (snd_pcm_hw_params_malloc(&raw) < 0) {
-        return nullptr;
-    }
-    HwParams params(raw);
-    if (snd_pcm_hw_params_any(pcm, raw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, raw, 0) < 0 ||
-        snd_pcm_hw_params_set_access(pcm, raw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
-        return nullptr;
-    }
-    return params;
-}
 
 // The channel count the server plays: its channel map when the PCM shows one, else stereo.
 unsigned int ServerChannels(snd_pcm_t* pcm)
@@ -65,83 +41,50 @@ unsigned int ServerChannels(snd_pcm_t* pcm)
     return kStereo;
 }
 
-bool IsWholeRate(double rate)
-{
-    return rate > 0 && rate < 4.0e9 && std::floor(rate) == rate;
-}
-
 } // namespace
 
-SharedModeDriver::SharedModeDriver(std::string pcm) : DoubleBufferDriver(true), device_(std::move(pcm)) { }
+SharedModeDriver::SharedModeDriver(std::string pcm) : AlsaStreamDriver(std::move(pcm)) { }
 
 SharedModeDriver::~SharedModeDriver()
 {
     Shutdown();
-    if (pcm_ != nullptr) {
-        snd_pcm_close(pcm_);
-    }
 }
 
 ASIOBool SharedModeDriver::init(void*)
 {
-    if (pcm_ != nullptr) {
-        return gone_ ? ASIOFalse : ASIOTrue;
+    if (Pcm() != nullptr) {
+        return Gone() ? ASIOFalse : ASIOTrue;
     }
-    if (const int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
-        pcm_ = nullptr;
-        errorMessage_ = "cannot open " + device_ + ": " + snd_strerror(error);
+    if (const int error = OpenPcm(); error < 0) {
+        SetErrorMessage("cannot open " + Device() + ": " + snd_strerror(error));
         return ASIOFalse;
     }
-    const HwParams space = StreamSpace(pcm_);
+    // The server does any resampling to its own rate itself.
+    const HwParams space = UnconvertedSpace(Pcm());
     unsigned int minChannels = 0;
     unsigned int maxChannels = 0;
     if (space) {
-        for (const auto& format : PcmFormatCandidates()) {
-            if (!format_ && snd_pcm_hw_params_test_format(pcm_, space.get(), format.format) == 0) {
-                format_ = format;
-            }
-        }
+        format_ = FirstFormatTaken(Pcm(), space.get(), PcmFormatCandidates());
         snd_pcm_hw_params_get_channels_min(space.get(), &minChannels);
         snd_pcm_hw_params_get_channels_max(space.get(), &maxChannels);
     }
-    serverChannels_ = std::min({std::max(ServerChannels(pcm_), minChannels), maxChannels, kMaxChannels});
+    serverChannels_ = std::min({std::max(ServerChannels(Pcm()), minChannels), maxChannels, kMaxChannels});
     if (!format_ || serverChannels_ == 0) {
-        errorMessage_ = device_ + " plays none of the supported sample formats";
-        snd_pcm_close(pcm_);
-        pcm_ = nullptr;
+        SetErrorMessage(Device() + " plays none of the supported sample formats");
+        ClosePcm();
         return ASIOFalse;
     }
     return ASIOTrue;
 }
 
-void SharedModeDriver::getDriverName(char* name)
-{
-    CopyFieldText(name, 32, device_);
-}
-
-AsioLong SharedModeDriver::getDriverVersion()
-{
-    return 1;
-}
-
 void SharedModeDriver::getErrorMessage(char* string)
 {
-    CopyFieldText(string, 124, gone_ ? "the sound server stopped playing the stream" : errorMessage_);
+    CopyFieldText(string, 124, Gone() ? "the sound server stopped playing the stream" : ErrorMessage());
 }
 
 AsioLong SharedModeDriver::OutputChannelCount() const
 {
     return static_cast<AsioLong>(serverChannels_);
-}
-
-ASIOError SharedModeDriver::getChannels(AsioLong* numInputChannels, AsioLong* numOutputChannels)
-{
-    if (!Usable()) {
-        return ASE_NotPresent;
-    }
-    *numInputChannels = 0;
-    *numOutputChannels = OutputChannelCount();
-    return ASE_OK;
 }
 
 ASIOError SharedModeDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLatency)
@@ -177,27 +120,7 @@ ASIOError SharedModeDriver::canSampleRate(ASIOSampleRate sampleRate)
     if (!Usable()) {
         return ASE_NotPresent;
     }
-    const HwParams space = StreamSpace(pcm_);
-    const bool takes =
-        space && IsWholeRate(sampleRate) &&
-        snd_pcm_hw_params_set_format(pcm_, space.get(), format_->format) == 0 &&
-        snd_pcm_hw_params_test_rate(pcm_, space.get(), static_cast<unsigned int>(sampleRate), 0) == 0;
-    return takes ? ASE_OK : ASE_NoClock;
-}
-
-ASIOError SharedModeDriver::getSampleRate(ASIOSampleRate* sampleRate)
-{
-    *sampleRate = sampleRate_;
-    return ASE_OK;
-}
-
-ASIOError SharedModeDriver::setSampleRate(ASIOSampleRate sampleRate)
-{
-    if (const ASIOError result = canSampleRate(sampleRate); result != ASE_OK) {
-        return result;
-    }
-    sampleRate_ = sampleRate;
-    return ASE_OK;
+    return TakesFormatAtRate(Pcm(), format_->format, sampleRate) ? ASE_OK : ASE_NoClock;
 }
 
 ASIOError SharedModeDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
@@ -209,10 +132,10 @@ ASIOError SharedModeDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* 
         return ASE_NotPresent;
     }
     // Written first: a write between the two reads can then only make the answer smaller.
-    const uint64_t written = writtenFrames_;
+    const uint64_t written = WrittenFrames();
     snd_pcm_sframes_t delay = 0;
     // A PCM that cannot tell its delay (stopped, or run dry) has played everything it was given.
-    if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) {
+    if (snd_pcm_delay(Pcm(), &delay) < 0 || delay < 0) {
         delay = 0;
     }
     *sPos = static_cast<ASIOSamples>(written - std::min(written, static_cast<uint64_t>(delay)));
@@ -227,37 +150,12 @@ int32_t SharedModeDriver::ChannelType(AsioLong) const
     return format_ ? format_->asioType : ASIOSTInt32LSB;
 }
 
-ASIOError SharedModeDriver::getChannelInfo(ASIOChannelInfo* info)
-{
-    if (!Usable()) {
-        return ASE_NotPresent;
-    }
-    return FillChannelInfo(info);
-}
-
-ASIOError SharedModeDriver::controlPanel()
-{
-    return ASE_NotPresent;
-}
-
 ASIOError SharedModeDriver::future(AsioLong selector, void* opt)
 {
-    // The server mixes PCM: DSD cannot pass through it.
-    auto* format = static_cast<ASIOIoFormat*>(opt);
-    switch (selector) {
-    case kAsioCanDoIoFormat:
-    case kAsioSetIoFormat:
-        return format != nullptr && format->FormatType == kASIOPCMFormat && Usable() ? ASE_SUCCESS
-                                                                                     : ASE_NotPresent;
-    case kAsioGetIoFormat:
-        if (format == nullptr) {
-            return ASE_InvalidParameter;
-        }
-        format->FormatType = kASIOPCMFormat;
-        return ASE_SUCCESS;
-    default:
-        return ASE_InvalidParameter;
-    }
+    // The server mixes PCM: DSD cannot pass through it, and the stream is always PCM.
+    ASIOIoFormatType current = kASIOPCMFormat;
+    return AnswerIoFormatSelector(
+        selector, opt, current, [this](ASIOIoFormatType type) { return type == kASIOPCMFormat && Usable(); });
 }
 
 ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
@@ -265,50 +163,30 @@ ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
     if (!Usable()) {
         return ASE_NotPresent;
     }
-    const double rate = sampleRate_;
-    const HwParams params = StreamSpace(pcm_);
-    halfFrames_ = static_cast<size_t>(bufferSize);
-    snd_pcm_uframes_t period = halfFrames_;
+    snd_pcm_t* pcm = Pcm();
+    const double rate = SampleRate();
+    const HwParams params = UnconvertedSpace(pcm);
+    const auto halfFrames = static_cast<snd_pcm_uframes_t>(bufferSize);
+    snd_pcm_uframes_t period = halfFrames;
     ringFrames_ =
-        std::max<snd_pcm_uframes_t>(halfFrames_ * 2, static_cast<snd_pcm_uframes_t>(rate) / kRingPerSecond);
-    if (!params || !IsWholeRate(rate) ||
-        snd_pcm_hw_params_set_format(pcm_, params.get(), format_->format) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm_, params.get(), serverChannels_) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm_, params.get(), static_cast<unsigned int>(rate), 0) < 0) {
-        errorMessage_ = "the sound server refuses this format, channel count or rate";
+        std::max<snd_pcm_uframes_t>(halfFrames * 2, static_cast<snd_pcm_uframes_t>(rate) / kRingPerSecond);
+    if (!params || !SetFormatAndRate(pcm, params.get(), format_->format, rate) ||
+        snd_pcm_hw_params_set_channels(pcm, params.get(), serverChannels_) < 0) {
+        SetErrorMessage("the sound server refuses this format, channel count or rate");
         return ASE_NoClock;
     }
-    snd_pcm_hw_params_set_period_size_near(pcm_, params.get(), &period, nullptr);
-    snd_pcm_hw_params_set_buffer_size_near(pcm_, params.get(), &ringFrames_);
-    if (const int error = snd_pcm_hw_params(pcm_, params.get()); error < 0) {
-        errorMessage_ = std::string("cannot configure the stream: ") + snd_strerror(error);
+    snd_pcm_hw_params_set_period_size_near(pcm, params.get(), &period, nullptr);
+    snd_pcm_hw_params_set_buffer_size_near(pcm, params.get(), &ringFrames_);
+    if (const int error = snd_pcm_hw_params(pcm, params.get()); error < 0) {
+        SetErrorMessage(std::string("cannot configure the stream: ") + snd_strerror(error));
         return ASE_HWMalfunction;
     }
     snd_pcm_hw_params_get_buffer_size(params.get(), &ringFrames_);
-    snd_pcm_sw_params_t* rawSw = nullptr;
-    if (snd_pcm_sw_params_malloc(&rawSw) == 0) {
-        const std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> sw(rawSw);
-        // The stream starts once the ring holds as many whole halves as fit, so it starts full.
-        const snd_pcm_uframes_t wholeHalves = std::max<snd_pcm_uframes_t>(ringFrames_ / halfFrames_, 1);
-        if (snd_pcm_sw_params_current(pcm_, rawSw) == 0) {
-            snd_pcm_sw_params_set_start_threshold(pcm_, rawSw, wholeHalves * halfFrames_);
-            snd_pcm_sw_params_set_avail_min(pcm_, rawSw, halfFrames_);
-            snd_pcm_sw_params(pcm_, rawSw);
-        }
-    }
-    streamHalves_.assign(serverChannels_, nullptr);
-    interleaved_.assign(halfFrames_ * serverChannels_ * format_->bytesPerChannelFrame, 0);
+    // The stream starts once the ring holds as many whole halves as fit, so it starts full.
+    const snd_pcm_uframes_t wholeHalves = std::max<snd_pcm_uframes_t>(ringFrames_ / halfFrames, 1);
+    SetStartAndWakeup(pcm, wholeHalves * halfFrames, halfFrames);
+    SetStreamLayout(*format_, serverChannels_, halfFrames);
     return ASE_OK;
-}
-
-void SharedModeDriver::ReleaseStream()
-{
-    if (pcm_ != nullptr) {
-        snd_pcm_hw_free(pcm_);
-    }
-    streamHalves_.clear();
-    interleaved_.clear();
-    halfFrames_ = 0;
 }
 
 ASIOError SharedModeDriver::StartStream()
@@ -316,56 +194,16 @@ ASIOError SharedModeDriver::StartStream()
     if (!Usable()) {
         return ASE_NotPresent;
     }
-    writtenFrames_ = 0;
-    if (const int error = snd_pcm_prepare(pcm_); error < 0) {
-        errorMessage_ = std::string("the sound server refuses the stream: ") + snd_strerror(error);
+    if (const int error = PreparePcm(); error < 0) {
+        SetErrorMessage(std::string("the sound server refuses the stream: ") + snd_strerror(error));
         return ASE_NotPresent;
     }
     return ASE_OK;
 }
 
-void SharedModeDriver::StopStream()
-{
-    // The host stops either at once (the user's stop) or after the played position has passed its
-    // last sample: what is still queued then is silence.
-    snd_pcm_drop(pcm_);
-}
-
 bool SharedModeDriver::AwaitPeriod()
 {
-    return !StopRequested() && !gone_;
-}
-
-bool SharedModeDriver::Deliver(int half)
-{
-    std::fill(streamHalves_.begin(), streamHalves_.end(), nullptr);
-    for (size_t buffer = 0; buffer < BufferCount(); ++buffer) {
-        streamHalves_[static_cast<size_t>(ChannelNumber(buffer))] = Half(buffer, half).data();
-    }
-    InterleaveForCard(*format_, streamHalves_, halfFrames_, interleaved_);
-    return WriteFrames(interleaved_.data(), halfFrames_);
-}
-
-bool SharedModeDriver::WriteFrames(const uint8_t* data, size_t frames)
-{
-    const size_t frameBytes = size_t{serverChannels_} * format_->bytesPerChannelFrame;
-    while (frames > 0 && !StopRequested()) {
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
-        if (written == -EPIPE || written == -ESTRPIPE || written == -EINTR) {
-            if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) == 0) {
-                continue;
-            }
-        }
-        if (written < 0) {
-            // The server went away or dropped the stream: end the callbacks so the host notices.
-            gone_ = true;
-            return false;
-        }
-        data += static_cast<size_t>(written) * frameBytes;
-        frames -= static_cast<size_t>(written);
-        writtenFrames_ += static_cast<uint64_t>(written);
-    }
-    return true;
+    return !StopRequested() && !Gone();
 }
 
 } // namespace sonavel
