@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint8_t kDopMarkerFirst = 0x05;
 constexpr uint8_t kDopMarkerSecond = 0xFA;
+// The idle pattern that pads a channel's last word: DSD silence, as the player's output idles.
+constexpr uint8_t kDsdSilenceByte = 0x96;
 
 std::u16string Widened(const std::string& ascii)
 {
@@ -95,6 +97,12 @@ void CFileInfo_DSD::Reset()
     track.Clear();
 }
 
+uint64_t CFileInfo_DSD::TotalFrames() const
+{
+    const uint64_t inFrame = uint64_t{channelCount} * bytesPerWord;
+    return inFrame == 0 ? 0 : dataSize / inFrame + (dataSize % inFrame != 0 ? 1 : 0);
+}
+
 bool CFileInfo_DSD::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got)
 {
     if (!source.GoTo(dataOffset + start)) {
@@ -146,12 +154,19 @@ int32_t CFileInfo_DSD::ReadWords(void** data, uint32_t* bytes, Convert convert)
     if (available > 0 && got == 0) {
         return PPI_FAIL;
     }
-    const uint64_t wholeFrames = inFrame == 0 ? 0 : got / inFrame;
-    for (uint64_t f = 0; f < wholeFrames; ++f) {
+    uint64_t filled = inFrame == 0 ? 0 : got / inFrame;
+    // The sound data ends inside this frame: its words are completed with silence (got < frames ×
+    // inFrame here, so the frame lies within the input buffer).
+    if (inFrame != 0 && got % inFrame != 0) {
+        std::memset(input + got, kDsdSilenceByte, static_cast<size_t>(inFrame - got % inFrame));
+        ++filled;
+    }
+    for (uint64_t f = 0; f < filled; ++f) {
         convert(input + f * inFrame, output + f * outFrame);
     }
-    // Frames the file does not hold (a cut file) are zero words, as a fresh buffer would be.
-    std::memset(output + wholeFrames * outFrame, 0, static_cast<size_t>(outBytes - wholeFrames * outFrame));
+    // Frames the file does not give (past the sound data, or cut short) are zero words, as a fresh
+    // buffer would be.
+    std::memset(output + filled * outFrame, 0, static_cast<size_t>(outBytes - filled * outFrame));
     readBytes_ = static_cast<uint32_t>(outBytes);
     holdsReadBuffer_ = true;
     *data = output;

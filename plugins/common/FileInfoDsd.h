@@ -44,6 +44,9 @@ public:
     // The caller is done with the words of the last read; the memory stays for the next one.
     void FreeReadBuffer() { readBytes_ = 0; holdsReadBuffer_ = false; }
     bool HoldsReadBuffer() const { return holdsReadBuffer_; }
+    // Output frames of the sound data in the current layout. A last word the data does not fill
+    // is a frame too: nothing of the file is left out.
+    uint64_t TotalFrames() const;
 
     uint32_t wordKind = kDopWords;
     uint32_t bytesPerWord = 2;

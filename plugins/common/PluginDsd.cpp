@@ -65,7 +65,7 @@ int32_t CPlugin_DSD::GetTotalFrames(uint64_t* frames)
     if (info.source.GetKind() == plugin::PluginSource::Kind::None || (info.wordKind != CFileInfo_DSD::kDopWords && info.wordKind != CFileInfo_DSD::kNativeWords)) {
         return PPI_FAIL;
     }
-    *frames = info.channelCount == 0 ? 0 : info.dataSize / info.channelCount / info.bytesPerWord;
+    *frames = info.TotalFrames();
     return PPI_OK;
 }
 
@@ -74,7 +74,8 @@ int32_t CPlugin_DSD::GetTotalBytes(uint64_t* bytes)
     if (bytes == nullptr) {
         return PPI_BAD_ARGUMENT;
     }
-    *bytes = fileInfo_->dataSize * (4 / fileInfo_->bytesPerWord);
+    // Every frame is one 4-byte word per channel, the last one padded where the data ends inside it.
+    *bytes = fileInfo_->TotalFrames() * fileInfo_->channelCount * 4;
     return PPI_OK;
 }
 

@@ -80,14 +80,19 @@ void ExpectCarries(
     const auto first = std::find_if_not(carried.begin(), carried.end(), isIdle);
     EXPECT_GE(static_cast<size_t>(first - carried.begin()), leadIn) << "the output starts with the lead-in";
     std::vector<uint8_t> data;
-    std::copy_if(first, carried.end(), std::back_inserter(data), [&](uint8_t byte) { return !isIdle(byte); });
-    ASSERT_EQ(data.size(), expected.size());
+    if (contiguous) {
+        // Everything up to the last byte that is not idle, as it came.
+        const auto last = std::find_if_not(carried.rbegin(), carried.rend(), isIdle).base();
+        data.assign(first, std::max(first, last));
+    } else {
+        std::copy_if(first, carried.end(), std::back_inserter(data), [&](uint8_t byte) { return !isIdle(byte); });
+    }
+    // Idle bytes that end `expected` are indistinguishable from the silence after it.
+    const auto expectedEnd = std::find_if_not(expected.rbegin(), expected.rend(), isIdle).base();
+    ASSERT_EQ(data.size(), static_cast<size_t>(expectedEnd - expected.begin()))
+        << (contiguous ? "silence came between the file's bytes, or some were lost" : "bytes were lost");
     const auto mismatch = std::mismatch(data.begin(), data.end(), expected.begin());
     EXPECT_TRUE(mismatch.first == data.end()) << "first difference at byte " << (mismatch.first - data.begin());
-    if (contiguous) {
-        const auto last = std::find_if_not(carried.rbegin(), carried.rend(), isIdle).base();
-        EXPECT_EQ(static_cast<size_t>(last - first), expected.size()) << "silence came between the file's bytes";
-    }
 }
 
 } // namespace sonavel::test

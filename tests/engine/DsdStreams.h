@@ -27,9 +27,10 @@ std::vector<uint8_t> ChannelOf(const std::vector<uint8_t>& interleaved, size_t c
 // The DSD bytes per channel of the 0.1 s lead-in.
 size_t LeadInBytes(uint32_t dsdRate);
 
-// The channel carried at least `leadIn` idle bytes (0x96), then `expected` (which holds no idle
-// byte) and idle bytes only, except that where it was not `contiguous` (an underrun came between)
-// idle bytes may come between `expected`'s bytes too.
+// The channel carried at least `leadIn` idle bytes (0x96), then `expected` and idle bytes only.
+// `expected` starts with a byte that is not idle; where the stream was `contiguous` it may hold
+// idle bytes that must come just where they are (the silence that completes a track's last word),
+// otherwise (an underrun came between) it holds none and idle bytes may come between its bytes.
 void ExpectCarries(
     const std::vector<uint8_t>& carried, const std::vector<uint8_t>& expected, size_t leadIn, bool contiguous);
 

@@ -77,7 +77,9 @@ private:
 
 struct Album {
     std::vector<int32_t> words; // PCM: the channel words of every track in order
-    std::vector<uint8_t> dsd;   // DSD: the sound bytes, one per channel per frame
+    // DSD, per channel: every track's bytes, its last word completed with silence where the
+    // track ends inside one (tracks join in whole words).
+    std::vector<std::vector<uint8_t>> dsd;
 };
 
 void Append(std::vector<int32_t>& to, const std::vector<int32_t>& more)
@@ -121,7 +123,13 @@ Album MakeAlbum(PlaybackHarness& harness, const StressRow& row)
         const std::string name = std::to_string(i);
         if (row.kind == Kind::DsdNative || row.kind == Kind::DsdDop) {
             const auto sound = harness.AddDff(name + ".dff", 2822400, row.channels, row.lengths[i], seed);
-            album.dsd.insert(album.dsd.end(), sound.begin(), sound.end());
+            album.dsd.resize(row.channels);
+            for (uint16_t channel = 0; channel < row.channels; ++channel) {
+                const auto bytes = test::ChannelOf(sound, row.channels, channel);
+                auto& carried = album.dsd[channel];
+                carried.insert(carried.end(), bytes.begin(), bytes.end());
+                carried.resize((carried.size() + kDsdWord - 1) / kDsdWord * kDsdWord, test::kDsdIdleByte);
+            }
             continue;
         }
         const auto track = test::MakePcmTrack(row.lengths[i], row.channels, kRate, row.bits, row.isFloat, seed);
@@ -162,8 +170,7 @@ void PlayAlbum(const StressRow& row, double speed)
     ASSERT_EQ(output.channels.size(), row.channels);
     for (uint16_t channel = 0; channel < row.channels; ++channel) {
         SCOPED_TRACE("channel " + std::to_string(channel));
-        test::ExpectCarries(output.channels[channel], test::ChannelOf(album.dsd, row.channels, channel),
-            test::LeadInBytes(2822400), true);
+        test::ExpectCarries(output.channels[channel], album.dsd[channel], test::LeadInBytes(2822400), true);
     }
 }
 
@@ -180,6 +187,8 @@ const StressRow kRows[] = {
     {"CueSheetWithAFrame75Track", Kind::Cue, {75, 1, 75}, 20},
     {"DsdNativeWithAOneWordTrack", Kind::DsdNative, {kDsdSecond, kDsdWord, kDsdSecond / 2}, 20},
     {"DsdOverPcm", Kind::DsdDop, {kDsdSecond / 2, kDsdSecond, kDsdWord}, 100},
+    {"DsdNativeTracksEndingInsideAWord", Kind::DsdNative, {kDsdSecond / 2 + 1, kDsdWord + 3, kDsdSecond / 2 + 3}, 20},
+    {"DsdOverPcmTracksEndingInsideAWord", Kind::DsdDop, {kDsdSecond / 2 + 2, 5, kDsdSecond / 2 + 1}, 100},
 };
 
 class GaplessStressTest : public ::testing::TestWithParam<StressRow> { };
