@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace sonavel {
 
@@ -23,6 +24,9 @@ constexpr uint32_t kPrimedWaitMs = 10;
 constexpr int kMaxDriverStarts = 2;
 constexpr int kAtomicAttempts = 100;
 constexpr int kFlushWaitMs = 1000;
+// The deepest ring a driver keeps is half a second; the rest is room for a busy machine.
+constexpr auto kPlayOutLimit = std::chrono::milliseconds(1500);
+constexpr auto kPlayOutPoll = std::chrono::milliseconds(5);
 
 const ASIOCallbacks kCallbacks = {
     &CWaveDataPlay::OnBufferSwitch,
@@ -225,6 +229,7 @@ int32_t CWaveDataPlay::StartDriver(bool nativeDsd, bool dop)
 {
     ASIOError result = ASE_NotPresent;
     for (int attempt = 0; attempt < kMaxDriverStarts; ++attempt) {
+        streamSamples_ = 0;
         result = ASIOStart(wrapper_);
         if (result != ASE_NotPresent) {
             break;
@@ -296,6 +301,7 @@ int32_t CWaveDataPlay::StartOutput(
         std::lock_guard guard(outputLock_);
         markerStates_ = {};
         dataConsumed_ = false;
+        streamEnd_ = -1;
         // The track announced for the slot starts now.
         playingDsd_ = isDsd;
         slots_[slot].announced = false;
@@ -380,6 +386,22 @@ int32_t CWaveDataPlay::PauseToggle()
     return 1;
 }
 
+void CWaveDataPlay::AwaitPlayedOut()
+{
+    const int64_t end = streamEnd_;
+    if (!playing_ || end < 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPlayOutLimit;
+    ASIOSamples position = 0;
+    ASIOTimeStamp stamp = 0;
+    // A driver that cannot tell its position has nothing more to play.
+    while (playing_ && ASIOGetSamplePosition(wrapper_, &position, &stamp) == ASE_OK && position < end &&
+        std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPlayOutPoll);
+    }
+}
+
 void CWaveDataPlay::StopOutput(bool keepDevice)
 {
     StopTimer();
@@ -407,6 +429,7 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
     }
     playing_ = false;
     playedSamples_ = 0;
+    streamEnd_ = -1;
     lastReportedSeconds_ = -1;
     if (!keepDevice) {
         renderSlot_ = 0;

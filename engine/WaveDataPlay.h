@@ -62,6 +62,10 @@ public:
     // 2 paused, 1 playing.
     int32_t PauseToggle();
     void StopOutput(bool keepDevice);
+    // After the buffer switch that handed over a stream's last sample (the end message): waits,
+    // bounded, until the device reports that sample played. The switches feed silence meanwhile,
+    // so the stream neither runs dry nor loses its tail when it is stopped next.
+    void AwaitPlayedOut();
     void SetPosition(uint32_t seconds);
     // Drops what the feeder queued of the slot (with afterTrackEnd: only what follows the end of
     // the track being played from it) and waits until the feeder let go of it.
@@ -187,6 +191,10 @@ private:
     bool dataConsumed_ = false;
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> deliveredSamples_{0};
+    // Samples handed to the driver since it started, in halves; and where in that count the
+    // ended stream's last sample lies (-1: the stream has not ended).
+    std::atomic<uint64_t> streamSamples_{0};
+    std::atomic<int64_t> streamEnd_{-1};
     std::atomic<int32_t> watchdog_{0};
     std::atomic<bool> deviceLost_{false};
     PeriodicTimer timer_;

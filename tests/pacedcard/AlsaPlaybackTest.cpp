@@ -146,16 +146,8 @@ protected:
                 "ALSA_CONFIG_PATH=" + card_->AlsaConfigPath()});
     }
 
-    // The ring's bytes at the last configuration: what a stop may still cut from a stream's end.
-    size_t RingBytes(size_t frameBytes) const
-    {
-        const std::string log = card_->Log();
-        const auto at = log.rfind("buffer=");
-        return at == std::string::npos ? 0 : std::stoul(log.substr(at + 7)) * frameBytes;
-    }
-
-    // Expects `expected` in the recording from `from` on, whole, or cut short by no more than the
-    // ring (what a stop throws away); returns where it ends in the recording.
+    // Expects `expected` in the recording from `from` on, whole to its last byte; returns where it
+    // ends in the recording.
     size_t ExpectPlayed(const std::vector<uint8_t>& played, const std::vector<uint8_t>& expected,
         size_t frameBytes, size_t from = 0) const
     {
@@ -172,7 +164,7 @@ protected:
         const auto end =
             std::mismatch(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), start);
         const auto same = static_cast<size_t>(end.first - expected.begin());
-        EXPECT_GE(same + RingBytes(frameBytes), expected.size())
+        EXPECT_EQ(same, expected.size())
             << "the stream breaks off at byte " << same << " of " << expected.size();
         return offset + same;
     }
