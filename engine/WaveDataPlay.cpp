@@ -4,6 +4,7 @@
 #include "engine/PlayerMessages.h"
 #include "output/AsioHost.h"
 #include "platform/Tick.h"
+#include "platform/Utf.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,8 +46,7 @@ CWaveDataPlay::CWaveDataPlay(std::shared_ptr<CAsioWrapperImpl> wrapper,
 
 CWaveDataPlay::~CWaveDataPlay()
 {
-    StopOutput(true);
-    ASIODisposeBuffers(wrapper_);
+    StopOutput(OutputStop::Seek);
     CloseOutput();
     CWaveDataPlay* self = this;
     activeRenderer.compare_exchange_strong(self, nullptr);
@@ -60,11 +60,13 @@ void CWaveDataPlay::SetDeviceListSource(std::function<CDevNameInfo()> source)
 int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
 {
     CloseOutput();
+    openFailure_.clear();
     if (!LoadAsioDriverByName(wrapper_, name)) {
         return -2;
     }
     ASIODriverInfo info{};
     if (ASIOInit(wrapper_, &info) != ASE_OK) {
+        openFailure_ = Utf8ToUtf16({info.errorMessage, strnlen(info.errorMessage, sizeof(info.errorMessage))});
         return -2;
     }
     AsioLong inputs = 0;
@@ -115,7 +117,6 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
         channelInfo.channel = channel;
         channelInfo.isInput = ASIOFalse;
         if (ASIOGetChannelInfo(wrapper_, &channelInfo) != ASE_OK) {
-            ASIODisposeBuffers(wrapper_);
             CloseOutput();
             return -2;
         }
@@ -147,6 +148,7 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
 
 void CWaveDataPlay::CloseOutput()
 {
+    ASIODisposeBuffers(wrapper_);
     ASIOExit(wrapper_);
     {
         std::lock_guard guard(outputLock_);
@@ -249,11 +251,15 @@ int32_t CWaveDataPlay::StartOutput(
     const MusicTrackInfo& entry, uint32_t bitsPerSample, bool startPaused, double rate)
 {
     if (playing_) {
-        StopOutput(true);
+        StopOutput(OutputStop::Seek);
     }
     const OutputSettings settings = settings_->Get();
     nativeMode_ = settings.decodeMode == kDecodeModeNativeDsd;
-    OpenOutput(kOutputFormatNone, settings.deviceName);
+    // The device is configured once, below, with the stream's rate and format; the driver is
+    // chosen first so that what it cannot play is known.
+    if (!opened_) {
+        LoadAsioDriverByName(wrapper_, settings.deviceName);
+    }
     const int slot = renderSlot_;
     const bool isDsd = slots_[slot].dsd;
     const bool nativeDsd = settings.decodeMode == kDecodeModeNativeDsd && isDsd;
@@ -283,14 +289,15 @@ int32_t CWaveDataPlay::StartOutput(
         return refuse(static_cast<uint32_t>(deviceRate));
     }
     const int32_t neededFormat = nativeDsd ? kOutputFormatNativeDsd : kOutputFormatPcm;
-    if (!opened_ || settings.ramMode != 0 || deviceRate != currentRate_ || neededFormat != currentFormat_) {
+    if (!opened_ || deviceRate != currentRate_ || neededFormat != currentFormat_) {
         sampleRate_ = deviceRate;
         const int32_t opened = OpenOutput(neededFormat, settings.deviceName);
         if (opened == -1) {
             return refuse(static_cast<uint32_t>(deviceRate));
         }
         if (opened != 0) {
-            events_.ReportError(u"Playback device is not available");
+            events_.ReportError(openFailure_.empty() ? std::u16string(u"Playback device is not available")
+                                                     : u"Playback device is not available: " + openFailure_);
             events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
             return opened;
         }
@@ -402,7 +409,7 @@ void CWaveDataPlay::AwaitPlayedOut()
     }
 }
 
-void CWaveDataPlay::StopOutput(bool keepDevice)
+void CWaveDataPlay::StopOutput(OutputStop stop)
 {
     StopTimer();
     watchdog_ = 0;
@@ -415,8 +422,7 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
         feederThread_.join();
     }
     feederStop_.Reset();
-    if (!keepDevice && (ASIOGetSelectedFlags(wrapper_) & kWasapiFlagKeepOpen) == 0) {
-        ASIODisposeBuffers(wrapper_);
+    if (stop == OutputStop::Close && (ASIOGetSelectedFlags(wrapper_) & kWasapiFlagKeepOpen) == 0) {
         CloseOutput();
     }
     std::lock_guard guard(outputLock_);
@@ -431,7 +437,7 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
     playedSamples_ = 0;
     streamEnd_ = -1;
     lastReportedSeconds_ = -1;
-    if (!keepDevice) {
+    if (stop != OutputStop::Seek) {
         renderSlot_ = 0;
     }
 }

@@ -92,7 +92,8 @@ TEST(TrackEndingsTest, ASeekPlaysTheAlbumOnFromTheTarget)
     ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
     EXPECT_EQ(harness.Recorder().Starts().size(), 3u);
     const std::vector<int32_t> fromTwoSeconds(tracks.begin() + 44100 * 2 * 2, tracks.end());
-    test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
+    // The device stays open over the seek: the stream goes on behind what was played before it.
+    test::ExpectStreamEndsWith(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
 }
 
 TEST(TrackEndingsTest, ASeekReportsThatItWasCarriedOut)
