@@ -66,7 +66,8 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
     }
     ASIODriverInfo info{};
     if (ASIOInit(wrapper_, &info) != ASE_OK) {
-        openFailure_ = Utf8ToUtf16({info.errorMessage, strnlen(info.errorMessage, sizeof(info.errorMessage))});
+        const char* reason = info.errorMessage;
+        openFailure_ = Utf8ToUtf16({reason, strnlen(reason, sizeof(info.errorMessage))});
         return -2;
     }
     AsioLong inputs = 0;

@@ -420,7 +420,8 @@ TEST_F(AlsaPlaybackTest, CardsThatCannotPlayAreErrorsNotHangs)
     test::PacedCardOptions slowOnly;
     slowOnly.rates = "44100,48000";
     const Case cases[] = {
-        {"no such PCM", {}, "sonavel_nowhere", "Playback device is not available: cannot open sonavel_nowhere"},
+        {"no such PCM", {}, "sonavel_nowhere",
+            "Playback device is not available: cannot open sonavel_nowhere"},
         {"no format", noFormat, {}, "plays none of the supported sample formats"},
         {"no such rate", slowOnly, {}, "Playback device does not support source media format (PCM 96000Hz)"},
     };
