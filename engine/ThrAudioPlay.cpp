@@ -224,7 +224,7 @@ void CThrAudioPlay::Run(MessageQueue& queue)
     slots_.SignalStop(1);
     slots_.StopLoader(0);
     slots_.StopLoader(1);
-    renderer_->StopOutput(false);
+    renderer_->StopOutput(OutputStop::Close);
 }
 
 bool CThrAudioPlay::DrainQueue()
@@ -314,11 +314,11 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
     }
 }
 
-void CThrAudioPlay::FullStop()
+void CThrAudioPlay::FullStop(OutputStop stop)
 {
     slots_.SignalStop(0);
     slots_.SignalStop(1);
-    renderer_->StopOutput(false);
+    renderer_->StopOutput(stop);
     if (renderer_->TakeDeviceLost()) {
         ReportError(u"Playback device is not available");
     }
@@ -332,7 +332,7 @@ void CThrAudioPlay::FullStop()
 void CThrAudioPlay::StopAsRequested(uintptr_t wParam)
 {
     playState_ = kPlayStopped;
-    FullStop();
+    FullStop(OutputStop::Close);
     context_.playlist->Store().ClearPlayed();
     RaiseEvent(kPlayerEventStopped, static_cast<int32_t>(wParam));
 }
@@ -384,7 +384,8 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
         RaiseEvent(kPlayerEventResumed, 1);
         return;
     }
-    FullStop();
+    // A track at the same rate and format plays on the device as it is configured.
+    FullStop(OutputStop::Restart);
     currentIndex_ = entryIndex;
     CPlaylistCtrlImpl& store = context_.playlist->Store();
     store.FindPosition(entryIndex);
@@ -413,7 +414,8 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     } else {
         slots_.ResetContainer(current);
     }
-    if (ramMode && context_.testDevice && !context_.testDevice()) {
+    // The test opens a device of its own: one this player holds already is there.
+    if (ramMode && !renderer_->IsOpened() && context_.testDevice && !context_.testDevice()) {
         ReportError(u"Playback device is not available");
         Post(WM_PLAYER_STOP, 0, 0);
         return;
@@ -490,7 +492,7 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
     const MusicTrackInfo entry = Entry(currentIndex_);
     const WAVEFORMATEX format = analyzer->Format();
     for (;;) {
-        renderer_->StopOutput(true);
+        renderer_->StopOutput(OutputStop::Seek);
         slots_.SignalStop(0);
         slots_.SignalStop(1);
         slots_.StopLoader(0);
@@ -579,12 +581,13 @@ void CThrAudioPlay::OnRepeat(int32_t mode)
 
 void CThrAudioPlay::OnOutputChanged()
 {
-    // Reopening the device under a running stream would pull the buffers from under the
-    // callback: playback stops first.
+    // Closing the device under a running stream would pull the buffers from under the callback:
+    // playback stops first.
     if (playState_ != kPlayStopped) {
         StopAsRequested(0);
     }
-    renderer_->OpenOutput(kOutputFormatNone, context_.settings->Get().deviceName);
+    // The next stream opens the new device, configured for it.
+    renderer_->CloseOutput();
     slots_.ResetMode();
     context_.playlist->Store().ClearPlayed();
     lastLoaded_.reset();

@@ -22,6 +22,7 @@ class CAsioWrapperImpl;
 class CPlaylistCtrl;
 class CPluginCtrl;
 class CWaveDataPlay;
+enum class OutputStop;
 class IAppErrorManager;
 class IPlaybackAlerts;
 class IPlayerEventSink;
@@ -113,7 +114,7 @@ private:
     void OnPlaylistChanged();
     void OnOutputChanged();
 
-    void FullStop();
+    void FullStop(OutputStop stop);
     void StopAsRequested(uintptr_t wParam);
     // Waits for the loader's first data; false when a waiting request was carried out instead.
     bool WaitForFirstData();

@@ -159,6 +159,10 @@ void CThrAudioPlay::OnTrackEnd(uint32_t endKind, intptr_t fromOutput)
     if (playState_ == kPlayStopped) {
         return;
     }
+    if (endKind == 1 && fromOutput != 0) {
+        // Nothing follows in this stream: whatever comes next stops it, after its last sample.
+        renderer_->AwaitPlayedOut();
+    }
     playState_ = kPlayPlaying;
     CPlaylistCtrlImpl& store = context_.playlist->Store();
     const PlayOrderState state = OrderState();

@@ -4,10 +4,12 @@
 #include "engine/PlayerMessages.h"
 #include "output/AsioHost.h"
 #include "platform/Tick.h"
+#include "platform/Utf.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace sonavel {
 
@@ -23,6 +25,9 @@ constexpr uint32_t kPrimedWaitMs = 10;
 constexpr int kMaxDriverStarts = 2;
 constexpr int kAtomicAttempts = 100;
 constexpr int kFlushWaitMs = 1000;
+// The deepest ring a driver keeps is half a second; the rest is room for a busy machine.
+constexpr auto kPlayOutLimit = std::chrono::milliseconds(1500);
+constexpr auto kPlayOutPoll = std::chrono::milliseconds(5);
 
 const ASIOCallbacks kCallbacks = {
     &CWaveDataPlay::OnBufferSwitch,
@@ -41,8 +46,7 @@ CWaveDataPlay::CWaveDataPlay(std::shared_ptr<CAsioWrapperImpl> wrapper,
 
 CWaveDataPlay::~CWaveDataPlay()
 {
-    StopOutput(true);
-    ASIODisposeBuffers(wrapper_);
+    StopOutput(OutputStop::Seek);
     CloseOutput();
     CWaveDataPlay* self = this;
     activeRenderer.compare_exchange_strong(self, nullptr);
@@ -56,11 +60,14 @@ void CWaveDataPlay::SetDeviceListSource(std::function<CDevNameInfo()> source)
 int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
 {
     CloseOutput();
+    openFailure_.clear();
     if (!LoadAsioDriverByName(wrapper_, name)) {
         return -2;
     }
     ASIODriverInfo info{};
     if (ASIOInit(wrapper_, &info) != ASE_OK) {
+        const char* reason = info.errorMessage;
+        openFailure_ = Utf8ToUtf16({reason, strnlen(reason, sizeof(info.errorMessage))});
         return -2;
     }
     AsioLong inputs = 0;
@@ -111,7 +118,6 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
         channelInfo.channel = channel;
         channelInfo.isInput = ASIOFalse;
         if (ASIOGetChannelInfo(wrapper_, &channelInfo) != ASE_OK) {
-            ASIODisposeBuffers(wrapper_);
             CloseOutput();
             return -2;
         }
@@ -143,6 +149,7 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
 
 void CWaveDataPlay::CloseOutput()
 {
+    ASIODisposeBuffers(wrapper_);
     ASIOExit(wrapper_);
     {
         std::lock_guard guard(outputLock_);
@@ -225,6 +232,7 @@ int32_t CWaveDataPlay::StartDriver(bool nativeDsd, bool dop)
 {
     ASIOError result = ASE_NotPresent;
     for (int attempt = 0; attempt < kMaxDriverStarts; ++attempt) {
+        streamSamples_ = 0;
         result = ASIOStart(wrapper_);
         if (result != ASE_NotPresent) {
             break;
@@ -244,11 +252,15 @@ int32_t CWaveDataPlay::StartOutput(
     const MusicTrackInfo& entry, uint32_t bitsPerSample, bool startPaused, double rate)
 {
     if (playing_) {
-        StopOutput(true);
+        StopOutput(OutputStop::Seek);
     }
     const OutputSettings settings = settings_->Get();
     nativeMode_ = settings.decodeMode == kDecodeModeNativeDsd;
-    OpenOutput(kOutputFormatNone, settings.deviceName);
+    // The device is configured once, below, with the stream's rate and format; the driver is
+    // chosen first so that what it cannot play is known.
+    if (!opened_) {
+        LoadAsioDriverByName(wrapper_, settings.deviceName);
+    }
     const int slot = renderSlot_;
     const bool isDsd = slots_[slot].dsd;
     const bool nativeDsd = settings.decodeMode == kDecodeModeNativeDsd && isDsd;
@@ -278,14 +290,15 @@ int32_t CWaveDataPlay::StartOutput(
         return refuse(static_cast<uint32_t>(deviceRate));
     }
     const int32_t neededFormat = nativeDsd ? kOutputFormatNativeDsd : kOutputFormatPcm;
-    if (!opened_ || settings.ramMode != 0 || deviceRate != currentRate_ || neededFormat != currentFormat_) {
+    if (!opened_ || deviceRate != currentRate_ || neededFormat != currentFormat_) {
         sampleRate_ = deviceRate;
         const int32_t opened = OpenOutput(neededFormat, settings.deviceName);
         if (opened == -1) {
             return refuse(static_cast<uint32_t>(deviceRate));
         }
         if (opened != 0) {
-            events_.ReportError(u"Playback device is not available");
+            events_.ReportError(openFailure_.empty() ? std::u16string(u"Playback device is not available")
+                                                     : u"Playback device is not available: " + openFailure_);
             events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
             return opened;
         }
@@ -296,6 +309,7 @@ int32_t CWaveDataPlay::StartOutput(
         std::lock_guard guard(outputLock_);
         markerStates_ = {};
         dataConsumed_ = false;
+        streamEnd_ = -1;
         // The track announced for the slot starts now.
         playingDsd_ = isDsd;
         slots_[slot].announced = false;
@@ -380,7 +394,23 @@ int32_t CWaveDataPlay::PauseToggle()
     return 1;
 }
 
-void CWaveDataPlay::StopOutput(bool keepDevice)
+void CWaveDataPlay::AwaitPlayedOut()
+{
+    const int64_t end = streamEnd_;
+    if (!playing_ || end < 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPlayOutLimit;
+    ASIOSamples position = 0;
+    ASIOTimeStamp stamp = 0;
+    // A driver that cannot tell its position has nothing more to play.
+    while (playing_ && ASIOGetSamplePosition(wrapper_, &position, &stamp) == ASE_OK && position < end &&
+        std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPlayOutPoll);
+    }
+}
+
+void CWaveDataPlay::StopOutput(OutputStop stop)
 {
     StopTimer();
     watchdog_ = 0;
@@ -393,8 +423,7 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
         feederThread_.join();
     }
     feederStop_.Reset();
-    if (!keepDevice && (ASIOGetSelectedFlags(wrapper_) & kWasapiFlagKeepOpen) == 0) {
-        ASIODisposeBuffers(wrapper_);
+    if (stop == OutputStop::Close && (ASIOGetSelectedFlags(wrapper_) & kWasapiFlagKeepOpen) == 0) {
         CloseOutput();
     }
     std::lock_guard guard(outputLock_);
@@ -407,8 +436,9 @@ void CWaveDataPlay::StopOutput(bool keepDevice)
     }
     playing_ = false;
     playedSamples_ = 0;
+    streamEnd_ = -1;
     lastReportedSeconds_ = -1;
-    if (!keepDevice) {
+    if (stop != OutputStop::Seek) {
         renderSlot_ = 0;
     }
 }

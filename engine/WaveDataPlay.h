@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace sonavel {
@@ -28,6 +29,11 @@ inline constexpr int kMaxOutputChannels = 8;
 inline constexpr int32_t kOutputFormatNone = -1;
 inline constexpr int32_t kOutputFormatPcm = 0;
 inline constexpr int32_t kOutputFormatNativeDsd = 1;
+
+// How far a stop of the output goes: a seek keeps the device and the slot being played; a restart
+// keeps the device, configured as it is, and plays from the first slot again; a close gives the
+// device up.
+enum class OutputStop { Seek, Restart, Close };
 
 // The output renderer: opens the device at the track's rate, runs the feeder thread that turns
 // decoded frames into per-channel chunk queues, fills the driver's half buffers in the buffer
@@ -51,6 +57,7 @@ public:
     // format: kOutputFormatPcm, kOutputFormatNativeDsd, or -1 for the current one.
     // 0, -1 rate or format refused, -2 driver unusable.
     int32_t OpenOutput(int32_t format, const std::u16string& name);
+    // Frees the buffers and gives the driver up.
     void CloseOutput();
     // Announces the track that starts next from `slot`'s queues (a rate of 0 withdraws it). A slot
     // the output is playing from keeps its place: the announced track follows the one it plays.
@@ -61,7 +68,11 @@ public:
     int32_t StartOutput(const MusicTrackInfo& entry, uint32_t bitsPerSample, bool startPaused, double rate);
     // 2 paused, 1 playing.
     int32_t PauseToggle();
-    void StopOutput(bool keepDevice);
+    void StopOutput(OutputStop stop);
+    // After the buffer switch that handed over a stream's last sample (the end message): waits,
+    // bounded, until the device reports that sample played. The switches feed silence meanwhile,
+    // so the stream neither runs dry nor loses its tail when it is stopped next.
+    void AwaitPlayedOut();
     void SetPosition(uint32_t seconds);
     // Drops what the feeder queued of the slot (with afterTrackEnd: only what follows the end of
     // the track being played from it) and waits until the feeder let go of it.
@@ -152,6 +163,8 @@ private:
     ITrackSlotSource& slotSource_;
     IRendererEvents& events_;
     std::function<CDevNameInfo()> deviceListSource_;
+    // The driver's reason why the last open failed, "" for none; used on the playback thread only.
+    std::u16string openFailure_;
     // The list of the last output start, read by the feeder.
     std::mutex deviceListMutex_;
     CDevNameInfo deviceList_;
@@ -187,6 +200,10 @@ private:
     bool dataConsumed_ = false;
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> deliveredSamples_{0};
+    // Samples handed to the driver since it started, in halves; and where in that count the
+    // ended stream's last sample lies (-1: the stream has not ended).
+    std::atomic<uint64_t> streamSamples_{0};
+    std::atomic<int64_t> streamEnd_{-1};
     std::atomic<int32_t> watchdog_{0};
     std::atomic<bool> deviceLost_{false};
     PeriodicTimer timer_;

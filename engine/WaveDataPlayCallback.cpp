@@ -154,6 +154,7 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         return;
     }
     const int current = renderSlot_;
+    const uint64_t halfStart = streamSamples_.fetch_add(static_cast<uint64_t>(preferredSize_));
     // Every channel takes at most the chunks that were queued when this switch began, so a push
     // landing while the channels are filled one after the other cannot shift one against another.
     bool starving = false;
@@ -218,6 +219,7 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         // the last half holding it has been handed over.
         slot.endKind = 1;
         slot.endCountdown = postOutput_ ? 1 : 2;
+        streamEnd_ = static_cast<int64_t>(halfStart + samples);
     }
     uint32_t endKind = 0;
     const bool ended = slot.endCountdown >= 1 && --slot.endCountdown == 0;

@@ -302,11 +302,34 @@ TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServe
     while (same < album.size() && played[same] == Widened(album[same])) {
         ++same;
     }
-    // Unchanged, so at the level paplay gives, from the first sample across the join into the second
-    // track; nothing but silence after the stream ended.
-    EXPECT_GE(same / 2, kFirstTrackFrames + kRate / 2);
-    EXPECT_TRUE(std::all_of(
-        played.begin() + static_cast<ptrdiff_t>(same), played.end(), [](int32_t s) { return s == 0; }));
+    // Unchanged, so at the level paplay gives, from the first sample across the join to the last.
+    EXPECT_EQ(same, album.size()) << "the album breaks off at frame " << same / 2 << " of "
+                                  << album.size() / 2;
+}
+
+TEST_F(SharedModePulseTest, AServerThatDiesMidTrackIsAnErrorOfThePlayer)
+{
+    ASSERT_TRUE(server_.Running()) << server_.Log();
+    const std::vector<int16_t> samples(kRate * 2 * 20, 1000);
+    const auto track =
+        dir_.Write("long.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(SampleBytes(samples)).Build());
+    // The server goes once the player's track reaches the sink.
+    const auto file = dir_.Path() / "monitor.raw";
+    auto recorder = server_.Record(file);
+    std::thread killer([&] {
+        EXPECT_TRUE(WaitFor([&] {
+            const auto recording = ReadRecording(file);
+            return std::any_of(recording.begin(), recording.end(), [](int32_t s) { return s != 0; });
+        }));
+        server_.Kill();
+    });
+    const auto started = Clock::now();
+    const auto result = test::RunProgram("sonavel-cli", {"play", "--device", "WASAPI: pulse", track.string()},
+        {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "SONAVEL_OSMERUN_PCMS=pulse"});
+    killer.join();
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err, "");
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(15)) << "the player stops instead of playing on";
 }
 
 TEST_F(SharedModePulseTest, AServerThatDiesMidTrackFailsTheStream)

@@ -92,7 +92,7 @@ TEST_P(DsdUnderrunTest, TheGapIsDsdSilenceAndTheStreamGoesOnUnbroken)
     ASSERT_TRUE(test::Eventually([&] { return renderer.Underruns() > underruns; }));
     track.Complete();
     ASSERT_TRUE(track.WaitForTrackEnd());
-    renderer.StopOutput(false);
+    renderer.StopOutput(OutputStop::Close);
 
     const test::DsdOutput written = test::ReadDsdOutput(output.LastOutput(), c.native);
     ASSERT_EQ(written.channels.size(), kChannels);

@@ -100,7 +100,7 @@ TEST(FeederEndTest, TheLastBlockThatArrivesAsTheFeederLooksIsPlayed)
     CWaveDataPlay renderer(output.Output().Wrapper(), output.Settings(), slot, slot);
     Start(renderer, slot);
     ASSERT_TRUE(slot.WaitForTrackEnd());
-    renderer.StopOutput(false);
+    renderer.StopOutput(OutputStop::Close);
 
     auto expected = test::ExpectedWords(first, 16);
     const auto tail = test::ExpectedWords(last, 16);
@@ -135,7 +135,7 @@ TEST(FeederEndTest, SixChannelsStayAlignedThroughUnderruns)
     slot.Deliver(piece(at, kRate * 2 - at));
     slot.Complete();
     ASSERT_TRUE(slot.WaitForTrackEnd());
-    renderer.StopOutput(false);
+    renderer.StopOutput(OutputStop::Close);
     const auto played = test::SoundingWords(test::ReadWrittenStream(output.Output().LastOutput()));
     const auto expected = test::ExpectedWords(samples, 16);
     EXPECT_EQ(played.size(), expected.size());

@@ -189,6 +189,23 @@ void ExpectStreamHolds(const WrittenStream& stream, const std::vector<int32_t>& 
         stream.words.end(), [](int32_t word) { return word == 0; }));
 }
 
+void ExpectStreamEndsWith(const WrittenStream& stream, const std::vector<int32_t>& expected, uint32_t rate)
+{
+    ASSERT_EQ(stream.channels, 2);
+    EXPECT_EQ(stream.rate, rate);
+    const auto sounding =
+        std::find_if(stream.words.rbegin(), stream.words.rend(), [](int32_t word) { return word != 0; });
+    const auto end = static_cast<size_t>(stream.words.rend() - sounding);
+    const size_t lead = size_t{rate} / 10 * 2;
+    ASSERT_GE(end, expected.size() + lead);
+    const auto start = stream.words.begin() + static_cast<std::ptrdiff_t>(end - expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start))
+        << "the stream does not end with the track";
+    const auto silent = [](int32_t word) { return word == 0; };
+    EXPECT_TRUE(std::all_of(start - static_cast<std::ptrdiff_t>(lead), start, silent))
+        << "the output starts with the 0.1 s lead-in";
+}
+
 FileWriterOutput::FileWriterOutput(const FileWriterSetup& setup) : output_(dir_.Path() / "out.wav")
 {
     tree_.AddRegistration("writer", "File Writer", FileWriterModule());

@@ -65,6 +65,9 @@ bool Stopped(const PlaybackRecorder& recorder);
 
 // The stream holds the 0.1 s lead-in (or more silence), then exactly `expected`, then only silence.
 void ExpectStreamHolds(const WrittenStream& stream, const std::vector<int32_t>& expected, uint32_t rate);
+// The stream's last sounding words are `expected`, after at least the 0.1 s lead-in of silence: the
+// output restarted on a device kept open, behind what it played before.
+void ExpectStreamEndsWith(const WrittenStream& stream, const std::vector<int32_t>& expected, uint32_t rate);
 
 // A DSDIFF file as the file writer writes the DSD sample types: one byte per channel per frame,
 // the earliest bit in the most significant place.

@@ -92,7 +92,28 @@ TEST(TrackEndingsTest, ASeekPlaysTheAlbumOnFromTheTarget)
     ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
     EXPECT_EQ(harness.Recorder().Starts().size(), 3u);
     const std::vector<int32_t> fromTwoSeconds(tracks.begin() + 44100 * 2 * 2, tracks.end());
-    test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
+    // The device stays open over the seek: the stream goes on behind what was played before it.
+    test::ExpectStreamEndsWith(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
+}
+
+TEST(TrackEndingsTest, NextAndPreviousAtOneRateKeepTheDeviceAsConfigured)
+{
+    PlaybackHarness harness(1);
+    AddTracks(harness, {44100 * 4, 44100 * 4});
+    harness.Start(false);
+    auto& recorder = harness.Recorder();
+    // Each track plays a second before the next step.
+    const uint32_t steps[] = {WM_PLAYER_PLAY, WM_PLAYER_NEXT, WM_PLAYER_PREVIOUS};
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        harness.Post(steps[step], 0, step == 0 ? kPlayDeselectAll : 0);
+        ASSERT_TRUE(recorder.WaitFor([step](const PlaybackRecorder& r) {
+            return r.starts.size() == step + 1 && r.lastTrackSeconds >= 1;
+        }));
+    }
+    harness.Post(WM_PLAYER_STOP, 1);
+    ASSERT_TRUE(recorder.WaitFor(Stopped));
+    // The file writer starts a file each time the device is configured.
+    EXPECT_EQ(harness.Output().Outputs().size(), 1u);
 }
 
 TEST(TrackEndingsTest, ASeekReportsThatItWasCarriedOut)

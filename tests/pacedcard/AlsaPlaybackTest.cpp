@@ -95,6 +95,27 @@ std::vector<uint8_t> AsDsdWords(const std::vector<uint8_t>& interleaved)
     return out;
 }
 
+// Stereo DSD bytes as DoP in S24_3LE frames: two bytes of a channel per sample, the earlier one
+// higher, the marker byte left 0 (see WithoutDopMarkers).
+std::vector<uint8_t> AsDopPayload(const std::vector<uint8_t>& interleaved)
+{
+    std::vector<uint8_t> payload;
+    for (size_t at = 0; at + 4 <= interleaved.size(); at += 4) {
+        payload.insert(payload.end(),
+            {interleaved[at + 2], interleaved[at], 0, interleaved[at + 3], interleaved[at + 1], 0});
+    }
+    return payload;
+}
+
+// An S24_3LE DoP recording with its marker bytes set to 0.
+std::vector<uint8_t> WithoutDopMarkers(std::vector<uint8_t> played)
+{
+    for (size_t frame = 0; frame + 6 <= played.size(); frame += 6) {
+        played[frame + 2] = played[frame + 5] = 0;
+    }
+    return played;
+}
+
 class AlsaPlaybackTest : public ::testing::Test {
 protected:
     // A stereo WAVE file of `seconds`; returns its sample bytes.
@@ -146,16 +167,8 @@ protected:
                 "ALSA_CONFIG_PATH=" + card_->AlsaConfigPath()});
     }
 
-    // The ring's bytes at the last configuration: what a stop may still cut from a stream's end.
-    size_t RingBytes(size_t frameBytes) const
-    {
-        const std::string log = card_->Log();
-        const auto at = log.rfind("buffer=");
-        return at == std::string::npos ? 0 : std::stoul(log.substr(at + 7)) * frameBytes;
-    }
-
-    // Expects `expected` in the recording from `from` on, whole, or cut short by no more than the
-    // ring (what a stop throws away); returns where it ends in the recording.
+    // Expects `expected` in the recording from `from` on, whole to its last byte; returns where it
+    // ends in the recording.
     size_t ExpectPlayed(const std::vector<uint8_t>& played, const std::vector<uint8_t>& expected,
         size_t frameBytes, size_t from = 0) const
     {
@@ -172,7 +185,7 @@ protected:
         const auto end =
             std::mismatch(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), start);
         const auto same = static_cast<size_t>(end.first - expected.begin());
-        EXPECT_GE(same + RingBytes(frameBytes), expected.size())
+        EXPECT_EQ(same, expected.size())
             << "the stream breaks off at byte " << same << " of " << expected.size();
         return offset + same;
     }
@@ -211,27 +224,87 @@ TEST_F(AlsaPlaybackTest, PcmReachesTheCardBitPerfect)
     }
 }
 
-TEST_F(AlsaPlaybackTest, AGaplessAlbumJoinsAndARateChangeReconfiguresTheCard)
+TEST_F(AlsaPlaybackTest, AGaplessAlbumPlaysWholeAndTheCardIsConfiguredOncePerStream)
 {
-    auto album = AddWave("1.wav", 44100, 16, 0.5);
-    const auto shortTrack = AddWave("2.wav", 44100, 16, 0.3);
-    const auto third = AddWave("3.wav", 44100, 16, 0.4);
-    album.insert(album.end(), shortTrack.begin(), shortTrack.end());
-    album.insert(album.end(), third.begin(), third.end());
-    const auto fast = AddWave("4.wav", 96000, 24, 0.4);
-    test::PacedCardOptions options;
-    options.formats = "S24_3LE";
-    const auto result = Play(options);
-    EXPECT_EQ(result.status, 0) << result.err;
+    enum class Kind { Pcm, NativeDsd, Dop };
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint32_t rate;
+        uint16_t bits;
+        uint32_t changedRate;
+        const char* format;
+        std::vector<std::string> configurations;
+    };
+    const Case cases[] = {
+        {"44.1/16", Kind::Pcm, 44100, 16, 96000, "S24_3LE", {"S24_3LE 44100 2", "S24_3LE 96000 2"}},
+        {"96/24", Kind::Pcm, 96000, 24, 44100, "S24_3LE", {"S24_3LE 96000 2", "S24_3LE 44100 2"}},
+        {"DSD64 native", Kind::NativeDsd, 2822400, 1, 5644800, "DSD_U32_BE",
+            {"DSD_U32_BE 88200 2", "DSD_U32_BE 176400 2"}},
+        {"DSD64 DoP", Kind::Dop, 2822400, 1, 5644800, "S24_3LE", {"S24_3LE 176400 2", "S24_3LE 352800 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_.clear();
+        // Two tracks joined without a gap, then one at another rate: two streams.
+        const auto add = [&](const std::string& name, uint32_t rate, double seconds) {
+            if (c.kind == Kind::Pcm) {
+                return AsCardSamples(AddWave(name + ".wav", rate, c.bits, seconds), c.bits, 3);
+            }
+            const auto sound = AddDff(name + ".dff", rate, seconds);
+            return c.kind == Kind::NativeDsd ? AsDsdWords(sound) : AsDopPayload(sound);
+        };
+        auto album = add("1", c.rate, 0.5);
+        const auto second = add("2", c.rate, 0.3);
+        album.insert(album.end(), second.begin(), second.end());
+        const auto changed = add("3", c.changedRate, 0.4);
+        test::PacedCardOptions options;
+        options.formats = c.format;
+        std::vector<std::string> args;
+        if (c.kind != Kind::Pcm) {
+            args = {"--dsd", c.kind == Kind::NativeDsd ? "native" : "dop"};
+        }
+        const auto result = Play(options, args);
+        EXPECT_EQ(result.status, 0) << result.err;
 
-    const auto configurations = card_->Configurations();
-    ASSERT_GE(configurations.size(), 2u);
-    EXPECT_EQ(configurations[configurations.size() - 2], "S24_3LE 44100 2");
-    EXPECT_EQ(configurations.back(), "S24_3LE 96000 2");
-    const auto played = card_->Recording();
-    const size_t albumEnd = ExpectPlayed(played, AsCardSamples(album, 16, 3), 6);
-    ExpectPlayed(played, AsCardSamples(fast, 24, 3), 6, albumEnd);
-    EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
+        EXPECT_EQ(card_->Configurations(), c.configurations) << card_->Log();
+        const size_t frameBytes = c.kind == Kind::NativeDsd ? 8 : 6;
+        const auto played = c.kind == Kind::Dop ? WithoutDopMarkers(card_->Recording()) : card_->Recording();
+        const size_t albumEnd = ExpectPlayed(played, album, frameBytes);
+        ExpectPlayed(played, changed, frameBytes, albumEnd);
+        EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
+    }
+}
+
+TEST_F(AlsaPlaybackTest, TrackChangesAndSeeksAtOneRateLeaveTheCardAsConfigured)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    // In memory every track starts a stream of its own on the open device; a seek restarts one.
+    const Case cases[] = {{"tracks from memory", {"--ram"}}, {"a seek", {"--seek", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_.clear();
+        AddWave("1.wav", 44100, 16, 1.5);
+        AddWave("2.wav", 44100, 16, 0.4);
+        const auto third = AddWave("3.wav", 44100, 16, 0.3);
+        test::PacedCardOptions options;
+        options.formats = "S16_LE";
+        const auto result = Play(options, c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(card_->Configurations(), std::vector<std::string>{"S16_LE 44100 2"}) << card_->Log();
+        // The tracks are shifts of one pattern: the last track is the one that ends last.
+        const auto played = card_->Recording();
+        const auto end = std::find_end(played.begin(), played.end(), third.end() - 64, third.end());
+        ASSERT_NE(end, played.end());
+        const auto last = static_cast<size_t>(end - played.begin()) + 64;
+        ASSERT_GE(last, third.size());
+        const auto start = played.begin() + static_cast<std::ptrdiff_t>(last - third.size());
+        EXPECT_TRUE(std::equal(third.begin(), third.end(), start)) << "the last track is not whole";
+        EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
+    }
 }
 
 TEST_F(AlsaPlaybackTest, NativeDsdReachesTheCardByteExact)
@@ -275,15 +348,7 @@ TEST_F(AlsaPlaybackTest, DopKeepsItsMarkersUnbrokenFromTheFirstFrameToTheLast)
         ASSERT_EQ(played[frame + 5], expectedMarker) << "right marker broken at byte " << frame;
         expectedMarker = expectedMarker == 0x05 ? 0xFA : 0x05;
     }
-    std::vector<uint8_t> payload;
-    for (size_t at = 0; at + 4 <= sound.size(); at += 4) {
-        payload.insert(payload.end(), {sound[at + 2], sound[at], 0, sound[at + 3], sound[at + 1], 0});
-    }
-    std::vector<uint8_t> playedPayload = played;
-    for (size_t frame = 0; frame + 6 <= playedPayload.size(); frame += 6) {
-        playedPayload[frame + 2] = playedPayload[frame + 5] = 0;
-    }
-    ExpectPlayed(playedPayload, payload, 6);
+    ExpectPlayed(WithoutDopMarkers(played), AsDopPayload(sound), 6);
 }
 
 TEST_F(AlsaPlaybackTest, NoUnderrunsAtHighRatesEvenWithBothCoresBusy)
@@ -355,8 +420,9 @@ TEST_F(AlsaPlaybackTest, CardsThatCannotPlayAreErrorsNotHangs)
     test::PacedCardOptions slowOnly;
     slowOnly.rates = "44100,48000";
     const Case cases[] = {
-        {"no such PCM", {}, "sonavel_nowhere", "Playback device is not available"},
-        {"no format", noFormat, {}, "Playback device is not available"},
+        {"no such PCM", {}, "sonavel_nowhere",
+            "Playback device is not available: cannot open sonavel_nowhere"},
+        {"no format", noFormat, {}, "plays none of the supported sample formats"},
         {"no such rate", slowOnly, {}, "Playback device does not support source media format (PCM 96000Hz)"},
     };
     for (const auto& c : cases) {

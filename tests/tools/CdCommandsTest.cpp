@@ -83,15 +83,16 @@ TEST_F(CdCommandsTest, PlayPlaysTheAudioTracksBitForBit)
     const std::vector<std::string> args{"--out", output.string(), "--type", "16", "--cd", "/dev/sr0"};
     EXPECT_EQ(RunRenderCommand(args, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("tracks: 2,"), std::string::npos) << out.str();
-    // Each track restarts the output, so the file writer writes it into a file of its own, sample
-    // for sample after the silence an output starts with.
+    // Each track restarts the output on the device as it is configured, so the file writer writes
+    // both into one file, each sample for sample after the silence an output starts with.
     const auto image = test::CountingBytes(size_t{225} * kSector);
     const auto contains = [](const std::vector<uint8_t>& written, auto begin, auto end) {
         return std::search(written.begin(), written.end(), begin, end) != written.end();
     };
     const auto track2 = image.begin() + 75 * kSector;
     EXPECT_TRUE(contains(WaveData(output), image.begin(), track2));
-    EXPECT_TRUE(contains(WaveData(dir_.Path() / "cd.2.wav"), track2, image.end()));
+    EXPECT_TRUE(contains(WaveData(output), track2, image.end()));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "cd.2.wav"));
 }
 
 } // namespace
