@@ -182,6 +182,7 @@ void CWaveDataPlay::EmptyQueues(Slot& slot)
     for (ChunkQueue& queue : slot.queues) {
         queue.Clear();
     }
+    feederWake_.Set();
 }
 
 void CWaveDataPlay::ClearSlotQueues(int slot)
