@@ -102,11 +102,13 @@ size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow
         }
         const uint32_t words =
             std::min<uint32_t>(consumer.remainingWords, static_cast<uint32_t>((bytes - written) / row.bytes));
-        const std::span<uint32_t> run(consumer.words.get() + consumer.offsetWords, words);
+        const std::span<const uint32_t> run(consumer.words.get() + consumer.offsetWords, words);
         if (dop) {
-            markerStates_[channel] = ContinueDopMarkers(run, markerStates_[channel]);
+            written += row.convertDopRun(target + written, run, markerStates_[channel]);
+            markerStates_[channel] ^= words & 1u;
+        } else {
+            written += row.convertRun(target + written, run);
         }
-        written += row.convertRun(target + written, run);
         consumer.offsetWords += words;
         consumer.remainingWords -= words;
         if (consumer.remainingWords == 0) {

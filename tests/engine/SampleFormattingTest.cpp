@@ -300,12 +300,13 @@ TEST(ChannelWordTest, DopMarkersAlternateAcrossBlocksAndSilence)
 
 TEST(ChannelWordTest, ContinueDopMarkersRemarksWordsAndKeepsTheirDsdBytes)
 {
-    std::vector<uint32_t> words{0x05112200, 0x05334400, 0xFA556600};
-    EXPECT_EQ(ContinueDopMarkers(words, 1), 0u);
-    EXPECT_EQ(words, (std::vector<uint32_t>{0xFA112200, 0x05334400, 0xFA556600}));
-    EXPECT_EQ(ContinueDopMarkers(std::span(words).first(2), 0), 0u);
-    EXPECT_EQ(words[0], 0x05112200u);
-    EXPECT_EQ(ContinueDopMarkers({}, 1), 1u);
+    const std::vector<uint32_t> words{0x05112200, 0x05334400, 0xFA556600};
+    std::vector<uint32_t> out(words.size());
+    EXPECT_EQ(ContinueDopMarkers(words, 1, out.data()), 0u);
+    EXPECT_EQ(out, (std::vector<uint32_t>{0xFA112200, 0x05334400, 0xFA556600}));
+    EXPECT_EQ(ContinueDopMarkers(std::span(words).first(2), 0, out.data()), 0u);
+    EXPECT_EQ(out[0], 0x05112200u);
+    EXPECT_EQ(ContinueDopMarkers({}, 1, out.data()), 1u);
 }
 
 TEST(ChannelWordTest, FillDopSilenceWritesWholeSamplesInTheRowType)
