@@ -334,16 +334,18 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
         {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0, 0}, {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 8), 0, 0},
         {Format(WAVE_FORMAT_PCM, 2, 4), 1, 0},        {Format(WAVE_FORMAT_PCM, 2, 4), 1, 1},
         {Format(WAVE_FORMAT_PCM, 2, 6), 0, 0},        {Format(WAVE_FORMAT_PCM, 1, 5), 0, 0},
+        {Format(WAVE_FORMAT_PCM, 2, 3), 0, 0},
     };
     for (const Case& test : cases) {
-        // Exactly five frames, so that a read past the block shows under the address sanitizer.
-        Bytes data(5 * test.format.nBlockAlign);
+        // Exactly thirteen frames, so that a read past the block shows under the address sanitizer;
+        // enough for runs that are read four frames at a time.
+        Bytes data(13 * test.format.nBlockAlign);
         for (size_t index = 0; index < data.size(); ++index) {
             data[index] = static_cast<uint8_t>(index * 29 + 3);
         }
         for (uint32_t marker : {0u, 1u}) {
             for (uint32_t channel = 0; channel < 3; ++channel) {
-                for (size_t length : {3, 12}) {
+                for (size_t length : {3, 12, 20}) {
                     SCOPED_TRACE(testing::Message()
                                  << "block align " << test.format.nBlockAlign << " dsd " << int{test.isDsd}
                                  << " dop " << int{test.dop} << " marker " << marker << " channel " << channel
