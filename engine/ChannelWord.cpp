@@ -248,8 +248,42 @@ size_t ReadStereo24Fast(const ChannelSamples& samples, size_t frames, uint32_t* 
     }
     return ReadStereo24Groups(samples.start, frames, samples.framesLeft, out);
 }
+
+// One channel of 32-bit float stereo, four frames at a time: every other float of two 16-byte
+// loads, scaled, bounded and rounded as Float32::Read does. A group reads 32 bytes from its
+// first sample, so it needs five frames left in the block.
+size_t ReadStereoFloatFast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
+{
+    constexpr size_t kStride = 8;
+    constexpr size_t kGroupReach = 5;
+    if (samples.frameStride != kStride) {
+        return 0;
+    }
+    const __m128 scale = _mm_set1_ps(2147483648.0f);
+    const __m128 highest = _mm_set1_ps(2147483520.0f);
+    const __m128 lowest = _mm_set1_ps(-2147483648.0f);
+    const __m128i overflowStep = _mm_set1_epi32(127);
+    size_t frame = 0;
+    for (; frame + 4 <= frames && frame + kGroupReach <= samples.framesLeft; frame += 4) {
+        const auto* group = reinterpret_cast<const float*>(samples.start + frame * kStride);
+        const __m128 values = _mm_shuffle_ps(_mm_loadu_ps(group), _mm_loadu_ps(group + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 scaled = _mm_mul_ps(values, scale);
+        const __m128 bounded = _mm_max_ps(_mm_min_ps(scaled, highest), lowest);
+        const __m128i overflow = _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(scaled, scale)), overflowStep);
+        const __m128i words = _mm_add_epi32(_mm_cvttps_epi32(bounded), overflow);
+        // A NaN has no level: it is sent on as silence.
+        const __m128i level = _mm_castps_si128(_mm_cmpord_ps(scaled, scaled));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + frame), _mm_and_si128(words, level));
+    }
+    return frame;
+}
 #else
 size_t ReadStereo24Fast(const ChannelSamples&, size_t, uint32_t*) noexcept
+{
+    return 0;
+}
+
+size_t ReadStereoFloatFast(const ChannelSamples&, size_t, uint32_t*) noexcept
 {
     return 0;
 }
@@ -262,6 +296,8 @@ size_t ReadRun(const ChannelSamples& samples, std::span<uint32_t> out) noexcept
     size_t fast = 0;
     if constexpr (std::is_same_v<Sample, Pcm24>) {
         fast = ReadStereo24Fast(samples, frames, out.data());
+    } else if constexpr (std::is_same_v<Sample, Float32>) {
+        fast = ReadStereoFloatFast(samples, frames, out.data());
     }
     size_t wide = fast;
     if constexpr (requires { typename Sample::Wide; }) {

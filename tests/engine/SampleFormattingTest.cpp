@@ -367,6 +367,29 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
     }
 }
 
+// Floats at and beyond full scale, infinities and NaNs, read as runs of stereo frames: the same
+// words as fetching them one by one.
+TEST(ChannelWordTest, FloatRunsBoundLikeSingleFetches)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values{1.0f, kNan, kInfinity, -kInfinity, 2.0f, -kNan, 0.99999994f, -0.5f,
+        1e-40f, 0.25f, -2.0f, -1.0f, 1e30f, -1e30f, 0.0f, -0.0f};
+    Bytes data(values.size() * sizeof(float));
+    std::memcpy(data.data(), values.data(), data.size());
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        FetchDescriptor block = Block(data, Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0, 0);
+        std::vector<uint32_t> run(values.size() / 2);
+        FetchRun(channel, block, 0, run);
+        std::vector<uint32_t> oneByOne;
+        for (size_t frame = 0; frame < run.size(); ++frame) {
+            oneByOne.push_back(Fetch(channel, block));
+            AdvanceOutputFrames(block, 1);
+        }
+        EXPECT_EQ(run, oneByOne) << "channel " << channel;
+    }
+}
+
 TEST(ChannelWordTest, AdvanceMovesDopBySourceFrames)
 {
     const Bytes source(16);
