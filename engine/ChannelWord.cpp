@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace sonavel {
 
@@ -212,15 +217,93 @@ void ReadFramesOf(const ChannelSamples& samples, size_t first, size_t frames, ui
     }
 }
 
+#if defined(__x86_64__)
+constexpr size_t kStereo24Stride = 6;
+// Frames a group of four reads from its first sample on: 28 bytes, in two 16-byte loads.
+constexpr size_t kStereo24GroupReach = 6;
+
+// One channel of 24-bit stereo, four frames at a time: two 16-byte loads, each shuffled into two
+// left-justified words. Reads 28 bytes from a group's first sample, so only groups with that many
+// bytes left before the block's end are read here; returns the frames read.
+__attribute__((target("ssse3"))) size_t ReadStereo24Groups(
+    const uint8_t* start, size_t frames, size_t framesLeft, uint32_t* out) noexcept
+{
+    const __m128i pick = _mm_setr_epi8(-1, 0, 1, 2, -1, 6, 7, 8, -1, -1, -1, -1, -1, -1, -1, -1);
+    size_t frame = 0;
+    for (; frame + 4 <= frames && frame + kStereo24GroupReach <= framesLeft; frame += 4) {
+        const uint8_t* group = start + frame * kStereo24Stride;
+        const __m128i early = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group)), pick);
+        const __m128i late = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 2 * kStereo24Stride)), pick);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + frame), _mm_unpacklo_epi64(early, late));
+    }
+    return frame;
+}
+
+size_t ReadStereo24Fast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
+{
+    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+    if (!kSsse3 || samples.frameStride != kStereo24Stride) {
+        return 0;
+    }
+    return ReadStereo24Groups(samples.start, frames, samples.framesLeft, out);
+}
+
+// One channel of 32-bit float stereo, four frames at a time: every other float of two 16-byte
+// loads, scaled, bounded and rounded as Float32::Read does. A group reads 32 bytes from its
+// first sample, so it needs five frames left in the block.
+size_t ReadStereoFloatFast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
+{
+    constexpr size_t kStride = 8;
+    constexpr size_t kGroupReach = 5;
+    if (samples.frameStride != kStride) {
+        return 0;
+    }
+    const __m128 scale = _mm_set1_ps(2147483648.0f);
+    const __m128 highest = _mm_set1_ps(2147483520.0f);
+    const __m128 lowest = _mm_set1_ps(-2147483648.0f);
+    const __m128i overflowStep = _mm_set1_epi32(127);
+    size_t frame = 0;
+    for (; frame + 4 <= frames && frame + kGroupReach <= samples.framesLeft; frame += 4) {
+        const auto* group = reinterpret_cast<const float*>(samples.start + frame * kStride);
+        const __m128 values = _mm_shuffle_ps(_mm_loadu_ps(group), _mm_loadu_ps(group + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 scaled = _mm_mul_ps(values, scale);
+        const __m128 bounded = _mm_max_ps(_mm_min_ps(scaled, highest), lowest);
+        const __m128i overflow = _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(scaled, scale)), overflowStep);
+        const __m128i words = _mm_add_epi32(_mm_cvttps_epi32(bounded), overflow);
+        // A NaN has no level: it is sent on as silence.
+        const __m128i level = _mm_castps_si128(_mm_cmpord_ps(scaled, scaled));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + frame), _mm_and_si128(words, level));
+    }
+    return frame;
+}
+#else
+size_t ReadStereo24Fast(const ChannelSamples&, size_t, uint32_t*) noexcept
+{
+    return 0;
+}
+
+size_t ReadStereoFloatFast(const ChannelSamples&, size_t, uint32_t*) noexcept
+{
+    return 0;
+}
+#endif
+
 template <typename Sample>
 size_t ReadRun(const ChannelSamples& samples, std::span<uint32_t> out) noexcept
 {
     const size_t frames = std::min<size_t>(out.size(), samples.framesLeft);
-    size_t wide = 0;
+    size_t fast = 0;
+    if constexpr (std::is_same_v<Sample, Pcm24>) {
+        fast = ReadStereo24Fast(samples, frames, out.data());
+    } else if constexpr (std::is_same_v<Sample, Float32>) {
+        fast = ReadStereoFloatFast(samples, frames, out.data());
+    }
+    size_t wide = fast;
     if constexpr (requires { typename Sample::Wide; }) {
         // Every frame but the block's last has bytes after its samples.
         wide = frames == samples.framesLeft ? frames - 1 : frames;
-        ReadFramesOf<OneWord<typename Sample::Wide>>(samples, 0, wide, out.data());
+        ReadFramesOf<OneWord<typename Sample::Wide>>(samples, fast, wide - fast, out.data() + fast);
     }
     ReadFramesOf<OneWord<Sample>>(samples, wide, frames - wide, out.data() + wide);
     return frames;

@@ -4,7 +4,8 @@ namespace sonavel {
 
 namespace {
 
-constexpr size_t kPoolChunks = 64;
+// A refill batch on each of up to 8 output channels, and the chunks being filled and played.
+constexpr size_t kPoolChunks = (kRefillChunks + 2) * 8;
 
 } // namespace
 

@@ -8,8 +8,8 @@
 namespace sonavel {
 
 // Chunks the buffer switch has played, kept for the feeder to fill again: in steady playback
-// neither thread allocates or frees, and the pages of a chunk stay mapped. A few dozen chunks
-// cover the flow of one chunk per channel at a time; more are freed rather than kept.
+// neither thread allocates or frees, and the pages of a chunk stay mapped. A refill batch
+// per channel is kept; more are freed rather than kept.
 class ChunkPool {
 public:
     ChunkPool();

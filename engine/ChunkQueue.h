@@ -13,6 +13,9 @@ inline constexpr uint32_t kChunkBytes = kChunkWords * 4;
 // Bound on queued chunks per channel; more than kPrimedChunks queued lets the output start.
 inline constexpr size_t kMaxQueuedChunks = 300;
 inline constexpr size_t kPrimedChunks = 29;
+// A full queue is topped up once this many chunks have been played from it: the feeder wakes a
+// few times a second rather than for every chunk.
+inline constexpr size_t kRefillChunks = 16;
 
 using ChunkWords = std::unique_ptr<uint32_t[]>;
 

@@ -1,5 +1,6 @@
 #include "engine/SampleConversion.h"
 
+#include "engine/DopMarker.h"
 #include "engine/WordBytes.h"
 
 #include <algorithm>
@@ -198,9 +199,26 @@ size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
 }
 
 template <typename Encoder>
+size_t ConvertDopRun(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept
+{
+    // The markers go on in a small block that stays in the first-level cache, so the queued
+    // words are read once and never written back.
+    constexpr size_t kBlockWords = 256;
+    alignas(16) std::array<uint32_t, kBlockWords> marked;
+    size_t done = 0;
+    while (done < words.size()) {
+        const std::span<const uint32_t> part = words.subspan(done, std::min(kBlockWords, words.size() - done));
+        markerState = ContinueDopMarkers(part, markerState, marked.data());
+        ConvertRun<Encoder>(target + done * Encoder::kBytes, std::span<const uint32_t>(marked.data(), part.size()));
+        done += part.size();
+    }
+    return words.size() * Encoder::kBytes;
+}
+
+template <typename Encoder>
 constexpr SampleTypeRow Row(AsioSampleType type)
 {
-    return {type, Encoder::kBits, Encoder::kBytes, &Convert<Encoder>, &ConvertRun<Encoder>};
+    return {type, Encoder::kBits, Encoder::kBytes, &Convert<Encoder>, &ConvertRun<Encoder>, &ConvertDopRun<Encoder>};
 }
 
 constexpr bool kMsb = true;

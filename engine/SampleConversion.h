@@ -13,6 +13,9 @@ namespace sonavel {
 using ConvertFn = uint32_t (*)(uint8_t* target, uint32_t word) noexcept;
 // The same for consecutive words; returns the bytes written (words × bytes of the row).
 using ConvertRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words) noexcept;
+// The same for DoP words, written under the markers that continue the channel's alternation from
+// `markerState` (the state after the run: markerState ^ (words.size() & 1)).
+using ConvertDopRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept;
 
 // One row of the sample type table, looked up once per output channel so that the callback
 // converts without deciding anything per sample.
@@ -22,6 +25,7 @@ struct SampleTypeRow {
     uint32_t bytes; // bytes written per channel word
     ConvertFn convert;
     ConvertRunFn convertRun;
+    ConvertDopRunFn convertDopRun;
 };
 
 // The row of a sample type; null for a type without one (its buffers are never written).

@@ -189,6 +189,7 @@ void CWaveDataPlay::EmptyQueues(Slot& slot)
     for (ChunkQueue& queue : slot.queues) {
         queue.Clear();
     }
+    feederWake_.Set();
 }
 
 void CWaveDataPlay::ClearSlotQueues(int slot)

@@ -2,6 +2,7 @@
 
 #include "engine/ChunkPool.h"
 #include "engine/ChunkQueue.h"
+#include "engine/FeederWake.h"
 #include "engine/OutputSettings.h"
 #include "engine/RendererHost.h"
 #include "engine/SampleConversion.h"
@@ -146,9 +147,8 @@ private:
     void EmptyQueues(Slot& slot);
 
     void FeederRun();
-    // fullWaitMs: how long to idle while the slot's queues are full.
     bool PushChunks(int slot, int channels, std::array<ChunkWords, kMaxOutputChannels>& chunks, uint32_t bytes,
-        bool endMarker, uint32_t fullWaitMs);
+        bool endMarker);
     bool ServeFlushRequests(int& slot, bool& formatLoaded);
 
     int32_t StartDriver(bool nativeDsd, bool dop);
@@ -212,8 +212,9 @@ private:
 
     Event feederStop_{true, false};
     ChunkPool chunkPool_;
-    // Wakes the idle feeder early: set with every stop and flush request.
-    Event feederWake_{false, false};
+    // Wakes the idle feeder early: set with every stop and flush request, and by the buffer
+    // switch once the queues the feeder waits on have room for a batch.
+    FeederWake feederWake_;
     std::mutex flushMutex_;
     std::condition_variable flushServed_;
     std::atomic<bool> feederRunning_{false};

@@ -17,6 +17,15 @@ namespace {
 constexpr int32_t kWatchdogRefresh = 20;
 constexpr int kAtomicAttempts = 100;
 
+size_t FullestQueue(const std::array<ChunkQueue, kMaxOutputChannels>& queues, int channels) noexcept
+{
+    size_t fullest = 0;
+    for (int channel = 0; channel < channels; ++channel) {
+        fullest = std::max(fullest, queues[channel].Size());
+    }
+    return fullest;
+}
+
 } // namespace
 
 void CWaveDataPlay::RefreshWatchdog() noexcept
@@ -93,11 +102,13 @@ size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow
         }
         const uint32_t words =
             std::min<uint32_t>(consumer.remainingWords, static_cast<uint32_t>((bytes - written) / row.bytes));
-        const std::span<uint32_t> run(consumer.words.get() + consumer.offsetWords, words);
+        const std::span<const uint32_t> run(consumer.words.get() + consumer.offsetWords, words);
         if (dop) {
-            markerStates_[channel] = ContinueDopMarkers(run, markerStates_[channel]);
+            written += row.convertDopRun(target + written, run, markerStates_[channel]);
+            markerStates_[channel] ^= words & 1u;
+        } else {
+            written += row.convertRun(target + written, run);
         }
-        written += row.convertRun(target + written, run);
         consumer.offsetWords += words;
         consumer.remainingWords -= words;
         if (consumer.remainingWords == 0) {
@@ -200,6 +211,12 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
     }
     if (postOutput_) {
         ASIOOutputReady(wrapper_);
+    }
+    if (feederWake_.WantsRoom()) {
+        std::lock_guard queues(queueLock_);
+        for (int fed = 0; fed < 2; ++fed) {
+            feederWake_.Taken(fed, FullestQueue(slots_[fed].queues, outputBuffers_));
+        }
     }
     // Every segment after the first began with a switch to the slot of the track that followed.
     for (int segment = 1; segment < segmentCount; ++segment) {

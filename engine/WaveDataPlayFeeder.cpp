@@ -15,26 +15,16 @@ namespace {
 
 constexpr uint32_t kFeederIdleMs = 1;
 constexpr uint32_t kFeederMaxIdleMs = 50;
+// The buffer switch wakes the feeder when its queues have room; this bound only keeps a feeder
+// whose output was stopped from sleeping for ever.
+constexpr uint32_t kRoomWaitBoundMs = 1000;
 // One second of frames is popped at a time; a hostile rate or block align cannot ask for more.
 constexpr uint64_t kMaxScratchBytes = 64u << 20;
-
-// With full queues the callback takes a chunk every chunk's play time at the output rate: the
-// feeder looks again after half of that instead of every millisecond, which would cost more CPU
-// than the playing itself.
-uint32_t FullQueueWaitMs(const WAVEFORMATEX& format, bool dop)
-{
-    const uint64_t framesPerSecond = uint64_t{format.nSamplesPerSec} * (dop ? 2 : 1);
-    if (framesPerSecond == 0) {
-        return kFeederIdleMs;
-    }
-    const uint64_t halfChunkMs = uint64_t{kChunkWords} * 1000 / framesPerSecond / 2;
-    return static_cast<uint32_t>(std::clamp<uint64_t>(halfChunkMs, kFeederIdleMs, kFeederMaxIdleMs));
-}
 
 } // namespace
 
 bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kMaxOutputChannels>& chunks,
-    uint32_t bytes, bool endMarker, uint32_t fullWaitMs)
+    uint32_t bytes, bool endMarker)
 {
     Slot& target = slots_[slot];
     // Every channel gets its chunk (and marker) in one step under the queue lock: the buffer
@@ -58,10 +48,12 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
                 if (target.queues[0].Size() > kPrimedChunks) {
                     primed_ = true;
                 }
+                feederWake_.ForgetRoom();
                 break;
             }
+            feederWake_.WantRoom(slot, kMaxQueuedChunks - kRefillChunks);
         }
-        feederWake_.Wait(fullWaitMs);
+        feederWake_.Wait(kRoomWaitBoundMs);
     }
     for (int channel = 0; channel < channels; ++channel) {
         chunks[channel] = chunkPool_.Take();
@@ -141,7 +133,6 @@ void CWaveDataPlay::FeederRun()
     bool leadIn = true;
     WAVEFORMATEX format{};
     bool isDsd = false;
-    uint32_t fullWaitMs = kFeederIdleMs;
     std::vector<uint8_t> scratch;
     std::shared_ptr<IDecodedData> decoded;
 
@@ -156,7 +147,6 @@ void CWaveDataPlay::FeederRun()
             formatLoaded = slotSource_.ReadSlotFormat(slot, format, isDsd) && format.nBlockAlign != 0 &&
                 format.nSamplesPerSec != 0;
             if (formatLoaded) {
-                fullWaitMs = FullQueueWaitMs(format, isDsd && !nativeMode_);
                 const uint64_t bytes = uint64_t{format.nBlockAlign} * format.nSamplesPerSec;
                 scratch.resize(std::min(bytes, kMaxScratchBytes));
                 decoded = slotSource_.Decoded(slot);
@@ -201,7 +191,7 @@ void CWaveDataPlay::FeederRun()
                 filled += run;
                 outputFrames -= run;
                 if (filled == kChunkWords) {
-                    if (!PushChunks(slot, channels, chunks, kChunkBytes, false, fullWaitMs)) {
+                    if (!PushChunks(slot, channels, chunks, kChunkBytes, false)) {
                         break;
                     }
                     filled = 0;
@@ -211,7 +201,7 @@ void CWaveDataPlay::FeederRun()
         }
         // The slot delivered everything: its queues end with the marker, and the next track
         // follows from the other slot (without a second lead-in).
-        if (!PushChunks(slot, channels, chunks, filled * 4, true, fullWaitMs)) {
+        if (!PushChunks(slot, channels, chunks, filled * 4, true)) {
             filled = 0;
             continue;
         }

@@ -1,3 +1,4 @@
+#include "engine/DopMarker.h"
 #include "engine/SampleConversion.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,32 @@ TEST(SampleConversionTest, RunConversionEqualsOneCallPerWord)
             Bytes converted(perWord.size());
             EXPECT_EQ(row.convertRun(converted.data(), run), perWord.size());
             EXPECT_EQ(converted, perWord);
+        }
+    }
+}
+
+// DoP runs of every parity and across the blocks the markers are put on in: the same bytes as
+// marking the words first and converting them after.
+TEST(SampleConversionTest, DopRunConversionEqualsMarkingThenConverting)
+{
+    std::vector<uint32_t> words(700);
+    for (size_t index = 0; index < words.size(); ++index) {
+        words[index] = static_cast<uint32_t>(index * 2654435761u);
+    }
+    for (const SampleTypeRow& row : SampleTypeRows()) {
+        for (size_t length : {0, 1, 2, 7, 255, 256, 257, 513, 700}) {
+            for (uint32_t markerState : {0u, 1u}) {
+                SCOPED_TRACE(testing::Message() << "type " << row.type << " length " << length << " state "
+                                                << markerState);
+                const std::span<const uint32_t> run(words.data(), length);
+                std::vector<uint32_t> marked(length);
+                ContinueDopMarkers(run, markerState, marked.data());
+                Bytes expected(length * row.bytes);
+                row.convertRun(expected.data(), marked);
+                Bytes converted(expected.size());
+                EXPECT_EQ(row.convertDopRun(converted.data(), run, markerState), expected.size());
+                EXPECT_EQ(converted, expected);
+            }
         }
     }
 }

@@ -300,12 +300,13 @@ TEST(ChannelWordTest, DopMarkersAlternateAcrossBlocksAndSilence)
 
 TEST(ChannelWordTest, ContinueDopMarkersRemarksWordsAndKeepsTheirDsdBytes)
 {
-    std::vector<uint32_t> words{0x05112200, 0x05334400, 0xFA556600};
-    EXPECT_EQ(ContinueDopMarkers(words, 1), 0u);
-    EXPECT_EQ(words, (std::vector<uint32_t>{0xFA112200, 0x05334400, 0xFA556600}));
-    EXPECT_EQ(ContinueDopMarkers(std::span(words).first(2), 0), 0u);
-    EXPECT_EQ(words[0], 0x05112200u);
-    EXPECT_EQ(ContinueDopMarkers({}, 1), 1u);
+    const std::vector<uint32_t> words{0x05112200, 0x05334400, 0xFA556600};
+    std::vector<uint32_t> out(words.size());
+    EXPECT_EQ(ContinueDopMarkers(words, 1, out.data()), 0u);
+    EXPECT_EQ(out, (std::vector<uint32_t>{0xFA112200, 0x05334400, 0xFA556600}));
+    EXPECT_EQ(ContinueDopMarkers(std::span(words).first(2), 0, out.data()), 0u);
+    EXPECT_EQ(out[0], 0x05112200u);
+    EXPECT_EQ(ContinueDopMarkers({}, 1, out.data()), 1u);
 }
 
 TEST(ChannelWordTest, FillDopSilenceWritesWholeSamplesInTheRowType)
@@ -333,16 +334,18 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
         {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0, 0}, {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 8), 0, 0},
         {Format(WAVE_FORMAT_PCM, 2, 4), 1, 0},        {Format(WAVE_FORMAT_PCM, 2, 4), 1, 1},
         {Format(WAVE_FORMAT_PCM, 2, 6), 0, 0},        {Format(WAVE_FORMAT_PCM, 1, 5), 0, 0},
+        {Format(WAVE_FORMAT_PCM, 2, 3), 0, 0},
     };
     for (const Case& test : cases) {
-        // Exactly five frames, so that a read past the block shows under the address sanitizer.
-        Bytes data(5 * test.format.nBlockAlign);
+        // Exactly thirteen frames, so that a read past the block shows under the address sanitizer;
+        // enough for runs that are read four frames at a time.
+        Bytes data(13 * test.format.nBlockAlign);
         for (size_t index = 0; index < data.size(); ++index) {
             data[index] = static_cast<uint8_t>(index * 29 + 3);
         }
         for (uint32_t marker : {0u, 1u}) {
             for (uint32_t channel = 0; channel < 3; ++channel) {
-                for (size_t length : {3, 12}) {
+                for (size_t length : {3, 12, 20}) {
                     SCOPED_TRACE(testing::Message()
                                  << "block align " << test.format.nBlockAlign << " dsd " << int{test.isDsd}
                                  << " dop " << int{test.dop} << " marker " << marker << " channel " << channel
@@ -361,6 +364,29 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
                 }
             }
         }
+    }
+}
+
+// Floats at and beyond full scale, infinities and NaNs, read as runs of stereo frames: the same
+// words as fetching them one by one.
+TEST(ChannelWordTest, FloatRunsBoundLikeSingleFetches)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values{1.0f, kNan, kInfinity, -kInfinity, 2.0f, -kNan, 0.99999994f, -0.5f,
+        1e-40f, 0.25f, -2.0f, -1.0f, 1e30f, -1e30f, 0.0f, -0.0f};
+    Bytes data(values.size() * sizeof(float));
+    std::memcpy(data.data(), values.data(), data.size());
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        FetchDescriptor block = Block(data, Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0, 0);
+        std::vector<uint32_t> run(values.size() / 2);
+        FetchRun(channel, block, 0, run);
+        std::vector<uint32_t> oneByOne;
+        for (size_t frame = 0; frame < run.size(); ++frame) {
+            oneByOne.push_back(Fetch(channel, block));
+            AdvanceOutputFrames(block, 1);
+        }
+        EXPECT_EQ(run, oneByOne) << "channel " << channel;
     }
 }
 
