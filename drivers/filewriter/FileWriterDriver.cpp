@@ -1,5 +1,6 @@
 #include "drivers/filewriter/FileWriterDriver.h"
 
+#include "drivers/common/IoFormatSelectors.h"
 #include "drivers/filewriter/FileSequence.h"
 
 #include <algorithm>
@@ -133,29 +134,10 @@ ASIOError FileWriterDriver::controlPanel()
 
 ASIOError FileWriterDriver::future(AsioLong selector, void* opt)
 {
-    auto* format = static_cast<ASIOIoFormat*>(opt);
-    switch (selector) {
-    case kAsioCanDoIoFormat:
-        return format != nullptr &&
-                (format->FormatType == kASIOPCMFormat || format->FormatType == kASIODSDFormat)
-            ? ASE_SUCCESS
-            : ASE_NotPresent;
-    case kAsioSetIoFormat:
-        if (format == nullptr ||
-            (format->FormatType != kASIOPCMFormat && format->FormatType != kASIODSDFormat)) {
-            return ASE_NotPresent;
-        }
-        ioFormat_ = format->FormatType;
-        return ASE_SUCCESS;
-    case kAsioGetIoFormat:
-        if (format == nullptr) {
-            return ASE_InvalidParameter;
-        }
-        format->FormatType = ioFormat_;
-        return ASE_SUCCESS;
-    default:
-        return ASE_InvalidParameter;
-    }
+    // The file writer stores PCM and native DSD alike.
+    return AnswerIoFormatSelector(selector, opt, ioFormat_, [](ASIOIoFormatType type) {
+        return type == kASIOPCMFormat || type == kASIODSDFormat;
+    });
 }
 
 ASIOError FileWriterDriver::createBuffers(
