@@ -127,6 +127,8 @@ private:
     // Forgets the tracks prepared after the current one.
     void ForgetPrepared();
     void ContinueSeamlessly(int32_t entryIndex);
+    // A seamless pair that also plays through the same output buffers.
+    bool JoinsSeamlessly(const MusicTrackInfo& current, const MusicTrackInfo& next) const;
     // Repeat mode, shuffle, position, count and played marks, read as one state.
     PlayOrderState OrderState() const;
     bool IsCdMode() const;

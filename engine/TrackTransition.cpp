@@ -45,6 +45,12 @@ bool IsSeamlessPair(const MusicTrackInfo& current, const MusicTrackInfo& next)
     return current.format.nSamplesPerSec == next.format.nSamplesPerSec;
 }
 
+bool CThrAudioPlay::JoinsSeamlessly(const MusicTrackInfo& current, const MusicTrackInfo& next) const
+{
+    return IsSeamlessPair(current, next) &&
+        renderer_->SameStreamChannels(current.format.nChannels, next.format.nChannels);
+}
+
 void CThrAudioPlay::PrepareNext(PrepareVariant variant)
 {
     CPlaylistCtrlImpl& store = context_.playlist->Store();
@@ -116,7 +122,7 @@ void CThrAudioPlay::PrepareBehind()
     }
     const int32_t entryIndex = order[position];
     const MusicTrackInfo after = Entry(entryIndex);
-    if (after.played || !IsSeamlessPair(Entry(nextPrepared_), after)) {
+    if (after.played || !JoinsSeamlessly(Entry(nextPrepared_), after)) {
         return;
     }
     // A failure here is left to the ordinary preparation, which marks the entry.
@@ -182,7 +188,7 @@ void CThrAudioPlay::OnTrackEnd(uint32_t endKind, intptr_t fromOutput)
         OnPlay(nextIndex, 0, false, 0);
         return;
     }
-    const bool seamless = fromOutput == 0 || IsSeamlessPair(current, Entry(nextIndex));
+    const bool seamless = fromOutput == 0 || JoinsSeamlessly(current, Entry(nextIndex));
     if (seamless && endKind == 0 && !state.shuffle) {
         if (IsCdMode()) {
             return;

@@ -100,7 +100,9 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
         CloseOutput();
         return -1;
     }
-    const int buffers = std::min<int>(std::max<AsioLong>(outputs, 0), kMaxOutputChannels);
+    deviceOutputs_ = std::min<int>(std::max<AsioLong>(outputs, 0), kMaxOutputChannels);
+    sharedDevice_ = ASIOIsWasapiSelected(wrapper_);
+    const int buffers = BuffersFor(slots_[renderSlot_].channels);
     std::array<ASIOBufferInfo, kMaxOutputChannels> infos{};
     for (int channel = 0; channel < buffers; ++channel) {
         infos[channel].isInput = ASIOFalse;
@@ -147,6 +149,14 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
     return 0;
 }
 
+int CWaveDataPlay::BuffersFor(int trackChannels) const noexcept
+{
+    if (!sharedDevice_) {
+        return deviceOutputs_;
+    }
+    return std::min(std::max(trackChannels, 2), deviceOutputs_);
+}
+
 void CWaveDataPlay::CloseOutput()
 {
     ASIODisposeBuffers(wrapper_);
@@ -156,17 +166,20 @@ void CWaveDataPlay::CloseOutput()
         typeRows_ = {};
         bufferInfos_ = {};
         outputBuffers_ = 0;
+        deviceOutputs_ = 0;
         preferredSize_ = 0;
         opened_ = false;
     }
     currentRate_ = 0.0;
 }
 
-void CWaveDataPlay::SetSlotFormat(uint32_t, uint32_t, bool prepareAhead, int target, double rate, bool isDsd)
+void CWaveDataPlay::SetSlotFormat(
+    uint32_t channels, uint32_t, bool prepareAhead, int target, double rate, bool isDsd)
 {
     // Written under the lock: the buffer switch reads it to decide a gapless switch.
     std::lock_guard guard(outputLock_);
     Slot& slot = slots_[target & 1];
+    slot.channels = static_cast<int>(std::min<uint32_t>(channels, kMaxOutputChannels));
     slot.dsd = isDsd;
     slot.prepareAhead = prepareAhead;
     const bool native = settings_->Get().decodeMode == kDecodeModeNativeDsd;
@@ -291,7 +304,8 @@ int32_t CWaveDataPlay::StartOutput(
         return refuse(static_cast<uint32_t>(deviceRate));
     }
     const int32_t neededFormat = nativeDsd ? kOutputFormatNativeDsd : kOutputFormatPcm;
-    if (!opened_ || deviceRate != currentRate_ || neededFormat != currentFormat_) {
+    if (!opened_ || deviceRate != currentRate_ || neededFormat != currentFormat_ ||
+        BuffersFor(slots_[slot].channels) != outputBuffers_) {
         sampleRate_ = deviceRate;
         const int32_t opened = OpenOutput(neededFormat, settings.deviceName);
         if (opened == -1) {

@@ -86,6 +86,12 @@ public:
 
     bool IsPlaying() const { return playing_; }
     bool IsOpened() const { return opened_; }
+    // Whether tracks with these channel counts play through the same buffers of the open device,
+    // so that one may follow the other in a stream.
+    bool SameStreamChannels(uint32_t first, uint32_t second) const
+    {
+        return BuffersFor(static_cast<int>(first)) == BuffersFor(static_cast<int>(second));
+    }
     double SampleRate() const { return sampleRate_; }
     uint64_t PlayedSamples() const { return playedSamples_; }
     int32_t CurrentFormat() const { return currentFormat_; }
@@ -111,6 +117,7 @@ private:
         std::atomic<bool> dsd{false};
         std::atomic<bool> prepareAhead{false};
         std::atomic<double> rate{0.0};
+        std::atomic<int> channels{0};
         // A track is announced to start next from the slot's queues.
         std::atomic<bool> announced{false};
         int32_t endCountdown = -1;
@@ -127,6 +134,10 @@ private:
         bool ended = false;
     };
 
+    // The buffers a stream of a track with this many channels plays through, once the device is
+    // open: all the device offers, except on a sound server, where the track's own (a mono track
+    // goes out on two, as everywhere).
+    int BuffersFor(int trackChannels) const noexcept;
     void BufferSwitch(AsioLong index) noexcept;
     // Converts queued words of one channel into `target` from `slot`, DoP words under the channel's
     // continuing markers, taking at most `chunks` chunks off the queue; returns the bytes written.
@@ -175,6 +186,8 @@ private:
     // The driver record's buffer part; written only while no callback runs, read under outputLock.
     AsioLong preferredSize_ = 0;
     int outputBuffers_ = 0;
+    // The output channels the driver offers, up to kMaxOutputChannels.
+    int deviceOutputs_ = 0;
     bool postOutput_ = false;
     std::array<ASIOBufferInfo, kMaxOutputChannels> bufferInfos_{};
     std::array<const SampleTypeRow*, kMaxOutputChannels> typeRows_{};
@@ -185,6 +198,8 @@ private:
     // DecodeMode native, as last read from the settings; the callback must not copy the settings.
     std::atomic<bool> nativeMode_{false};
     std::atomic<bool> opened_{false};
+    // A sound server's device: streams carry the track's channels, not all the device offers.
+    std::atomic<bool> sharedDevice_{false};
     std::atomic<double> sampleRate_{44100.0};
     std::atomic<double> currentRate_{-1.0};
     std::atomic<int32_t> currentFormat_{kOutputFormatNone};

@@ -57,7 +57,7 @@ bool CWaveDataPlay::Joinable(int slot) const noexcept
     // whose seamless test refuses the pair, would restart the track the output already began).
     return next.announced && next.rate == currentRate_ &&
         (native ? kOutputFormatNativeDsd : kOutputFormatPcm) == currentFormat_ && next.dsd == playingDsd_ &&
-        next.prepareAhead;
+        next.prepareAhead && BuffersFor(next.channels) == outputBuffers_;
 }
 
 void CWaveDataPlay::FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept

@@ -5,15 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 namespace sonavel {
 
 namespace {
 
 constexpr unsigned int kMaxChannels = 8;
-// What a sound server plays when its PCM does not tell.
-constexpr unsigned int kStereo = 2;
 constexpr AsioLong kPreferredFrames = 1024;
 constexpr AsioLong kMinFrames = 16;
 constexpr AsioLong kMaxFrames = 1 << 16;
@@ -22,24 +19,6 @@ constexpr AsioLong kMaxFrames = 1 << 16;
 // of a second loses bits of music. Nothing waits on its depth: the played position is exact, and a
 // stop drops what is queued.
 constexpr unsigned int kRingPerSecond = 2;
-
-// The channel count the server plays: its channel map when the PCM shows one, else stereo.
-unsigned int ServerChannels(snd_pcm_t* pcm)
-{
-    if (snd_pcm_chmap_t* map = snd_pcm_get_chmap(pcm); map != nullptr) {
-        const unsigned int channels = map->channels;
-        std::free(map);
-        return channels;
-    }
-    if (snd_pcm_chmap_query_t** maps = snd_pcm_query_chmaps(pcm); maps != nullptr) {
-        const unsigned int channels = maps[0] != nullptr ? maps[0]->map.channels : 0;
-        snd_pcm_free_chmaps(maps);
-        if (channels != 0) {
-            return channels;
-        }
-    }
-    return kStereo;
-}
 
 } // namespace
 
@@ -61,15 +40,13 @@ ASIOBool SharedModeDriver::init(void*)
     }
     // The server does any resampling to its own rate itself.
     const HwParams space = UnconvertedSpace(Pcm());
-    unsigned int minChannels = 0;
     unsigned int maxChannels = 0;
     if (space) {
         format_ = FirstFormatTaken(Pcm(), space.get(), PcmFormatCandidates());
-        snd_pcm_hw_params_get_channels_min(space.get(), &minChannels);
         snd_pcm_hw_params_get_channels_max(space.get(), &maxChannels);
     }
-    serverChannels_ = std::min({std::max(ServerChannels(Pcm()), minChannels), maxChannels, kMaxChannels});
-    if (!format_ || serverChannels_ == 0) {
+    maxChannels_ = std::min(maxChannels, kMaxChannels);
+    if (!format_ || maxChannels_ == 0) {
         SetErrorMessage(Device() + " plays none of the supported sample formats");
         ClosePcm();
         return ASIOFalse;
@@ -84,7 +61,7 @@ void SharedModeDriver::getErrorMessage(char* string)
 
 AsioLong SharedModeDriver::OutputChannelCount() const
 {
-    return static_cast<AsioLong>(serverChannels_);
+    return static_cast<AsioLong>(maxChannels_);
 }
 
 ASIOError SharedModeDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLatency)
@@ -158,6 +135,21 @@ ASIOError SharedModeDriver::future(AsioLong selector, void* opt)
         selector, opt, current, [this](ASIOIoFormatType type) { return type == kASIOPCMFormat && Usable(); });
 }
 
+ASIOError SharedModeDriver::createBuffers(
+    ASIOBufferInfo* bufferInfos, AsioLong numChannels, AsioLong bufferSize, const ASIOCallbacks* callbacks)
+{
+    streamChannels_ = 0;
+    if (bufferInfos != nullptr && numChannels > 0 && numChannels <= OutputChannelCount()) {
+        for (AsioLong i = 0; i < numChannels; ++i) {
+            const AsioLong channel = bufferInfos[i].channelNum;
+            if (channel >= 0 && channel < OutputChannelCount()) {
+                streamChannels_ = std::max(streamChannels_, static_cast<unsigned int>(channel) + 1);
+            }
+        }
+    }
+    return DoubleBufferDriver::createBuffers(bufferInfos, numChannels, bufferSize, callbacks);
+}
+
 ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
 {
     if (!Usable()) {
@@ -171,7 +163,7 @@ ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
     ringFrames_ =
         std::max<snd_pcm_uframes_t>(halfFrames * 2, static_cast<snd_pcm_uframes_t>(rate) / kRingPerSecond);
     if (!params || !SetFormatAndRate(pcm, params.get(), format_->format, rate) ||
-        snd_pcm_hw_params_set_channels(pcm, params.get(), serverChannels_) < 0) {
+        snd_pcm_hw_params_set_channels(pcm, params.get(), streamChannels_) < 0) {
         SetErrorMessage("the sound server refuses this format, channel count or rate");
         return ASE_NoClock;
     }
@@ -185,7 +177,7 @@ ASIOError SharedModeDriver::PrepareStream(AsioLong, AsioLong bufferSize)
     // The stream starts once the ring holds as many whole halves as fit, so it starts full.
     const snd_pcm_uframes_t wholeHalves = std::max<snd_pcm_uframes_t>(ringFrames_ / halfFrames, 1);
     SetStartAndWakeup(pcm, wholeHalves * halfFrames, halfFrames);
-    SetStreamLayout(*format_, serverChannels_, halfFrames);
+    SetStreamLayout(*format_, streamChannels_, halfFrames);
     return ASE_OK;
 }
 

@@ -10,9 +10,10 @@
 
 namespace sonavel {
 
-// A sound server's ALSA PCM as an output driver. The stream is opened with as many channels as
-// the server plays (so the server never mixes it down or up), PCM only, in the deepest integer
-// format the PCM takes. The sample position is what the server has really played: frames written
+// A sound server's ALSA PCM as an output driver. It offers as many channels as the PCM streams (up
+// to 8), and each stream is opened with as many as the host made buffers for, so a track reaches
+// the server with its own channels and the server alone places them on its speakers. PCM only, in
+// the deepest integer format the PCM takes. The sample position is what the server has really played: frames written
 // minus the PCM's delay, so a host that waits for its last sample loses nothing when it stops. A
 // server that goes away ends the callbacks, and every later call fails with ASE_NotPresent.
 class SharedModeDriver final : public AlsaStreamDriver {
@@ -28,6 +29,8 @@ public:
     ASIOError canSampleRate(ASIOSampleRate sampleRate) override;
     ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp) override;
     ASIOError future(AsioLong selector, void* opt) override;
+    ASIOError createBuffers(ASIOBufferInfo* bufferInfos, AsioLong numChannels, AsioLong bufferSize,
+        const ASIOCallbacks* callbacks) override;
 
 private:
     AsioLong OutputChannelCount() const override;
@@ -42,9 +45,10 @@ private:
     bool Usable() const override { return Pcm() != nullptr && !Gone(); }
 
     std::optional<AlsaSampleFormat> format_;
-    // The stream always carries all of them, whichever have buffers: laid out as the server plays,
-    // it passes through unmixed.
-    unsigned int serverChannels_ = 0;
+    unsigned int maxChannels_ = 0;
+    // The stream carries every channel up to the highest one given a buffer; those without one are
+    // silent.
+    unsigned int streamChannels_ = 0;
     // Fixed while buffers exist.
     snd_pcm_uframes_t ringFrames_ = 0;
 };

@@ -17,9 +17,6 @@ namespace {
 // chmap option is not freed when the device closes.)
 std::string ServerPcm(const std::string& chmap)
 {
-    if (chmap.empty()) {
-        return "{ type null }";
-    }
     const auto channels = static_cast<int>(std::count(chmap.begin(), chmap.end(), ',')) + 1;
     std::string table;
     for (int channel = 0; channel < channels; ++channel) {
@@ -30,18 +27,18 @@ std::string ServerPcm(const std::string& chmap)
 }
 
 // The file plugin in front of the server keeps what the stream carried.
-TEST(SharedModeDriverTest, TheStreamCarriesAsManyChannelsAsTheServerPlays)
+TEST(SharedModeDriverTest, TheStreamCarriesTheChannelsTheHostGaveBuffers)
 {
     struct Case {
-        const char* chmap; // empty: the PCM shows none
-        AsioLong channels;
+        const char* chmap;
+        AsioLong buffers;
     };
     const Case cases[] = {
         {"FL,FR", 2},
-        {"FL,FR,FC,LFE,RL,RR", 6},
-        {"MONO", 1},
-        {"", 2},
-        // More than the host drives: its first eight.
+        // A 5.1 track on a stereo server is not cut to two channels, nor stereo made 5.1.
+        {"FL,FR", 6},
+        {"FL,FR,FC,LFE,RL,RR", 2},
+        {"FL,FR", 1},
         {"FL,FR,FC,LFE,RL,RR,SL,SR,RLC,RRC", 8},
     };
     test::TempDir dir;
@@ -67,20 +64,20 @@ TEST(SharedModeDriverTest, TheStreamCarriesAsManyChannelsAsTheServerPlays)
         AsioLong in = 0;
         AsioLong channels = 0;
         ASSERT_EQ(wrapper->GetChannels(&in, &channels), ASE_OK);
-        EXPECT_EQ(channels, c.channels);
+        EXPECT_EQ(channels, 8) << "the most channels a stream may carry";
         ASSERT_EQ(wrapper->SetSampleRate(48000), ASE_OK);
         constexpr int kSwitches = 4;
         constexpr AsioLong kFrames = 256;
         {
             test::TestHost host(wrapper, true, kSwitches);
-            ASSERT_EQ(host.CreateBuffers(static_cast<int32_t>(channels), kFrames), ASE_OK);
+            ASSERT_EQ(host.CreateBuffers(static_cast<int32_t>(c.buffers), kFrames), ASE_OK);
             ASSERT_EQ(wrapper->Start(), ASE_OK);
             ASSERT_TRUE(host.WaitForSwitches(kSwitches));
         }
         EXPECT_EQ(wrapper->Exit(), ASE_OK);
         // The half filled in the switch that stopped the stream is not played.
         EXPECT_EQ(std::filesystem::file_size(out),
-            size_t{kSwitches - 1} * kFrames * static_cast<size_t>(channels) * 4);
+            size_t{kSwitches - 1} * kFrames * static_cast<size_t>(c.buffers) * 4);
     }
 }
 

@@ -72,7 +72,7 @@ int32_t Widened(int16_t sample)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(sample)) << 16);
 }
 
-// Plays as the engine does: buffers for every channel the device offers, a lead-in of silence, the
+// Plays as the engine does: buffers for the album's two channels, a lead-in of silence, the
 // album on the first two channels, then silence; it knows the stream position just past the
 // album's last sample. (A server that starts a stream on a running sink rewrites the sink's last
 // few milliseconds, which its monitor has already passed on: the lead-in keeps the album clear.)
@@ -242,10 +242,10 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
     const size_t frames = album.size() / 2;
 
     auto wrapper = OpenPulse();
-    EXPECT_EQ(OutputChannels(*wrapper), 2) << "a stereo server gets a stereo stream, which it does not remix";
+    EXPECT_EQ(OutputChannels(*wrapper), 8) << "the server's device takes any layout up to 7.1";
     const auto played = RecordAlbum(server_, dir_.Path() / "player.raw", frames, [&] {
         AlbumHost host(wrapper, album);
-        ASSERT_EQ(host.CreateBuffers(OutputChannels(*wrapper)), ASE_OK);
+        ASSERT_EQ(host.CreateBuffers(2), ASE_OK);
         ASSERT_EQ(wrapper->Start(), ASE_OK);
         // Stop the moment the server has played the last sample, as the engine does at an album's end.
         EXPECT_TRUE(WaitFor([&] {
