@@ -307,6 +307,74 @@ TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServe
                                   << album.size() / 2;
 }
 
+// The player's stream carries each track's own channels: the server places them on its speakers,
+// and a mono track, sent on both channels, sounds from both unchanged.
+TEST_F(SharedModePulseTest, EachTrackReachesTheServerWithItsOwnChannels)
+{
+    ASSERT_TRUE(server_.Running()) << server_.Log();
+    struct Case {
+        std::vector<uint16_t> tracks; // channels of each track, played as one album
+        const char* streamSpec;       // what the server shows for the last track's stream
+    };
+    const Case cases[] = {
+        {{6}, "s32le 6ch 44100Hz"},
+        {{1}, "s32le 2ch 44100Hz"},
+        // A change of channel count starts a new stream.
+        {{2, 6}, "s32le 6ch 44100Hz"},
+    };
+    constexpr size_t kTrackFrames = kRate * 3 / 2;
+    std::string client;
+    for (const auto& entry : server_.ClientEnvironment()) {
+        client += entry + " ";
+    }
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.streamSpec + std::string(" after ") + std::to_string(c.tracks.size()) + " tracks");
+        std::vector<std::string> args = {"play", "--device", "WASAPI: pulse"};
+        std::vector<int16_t> mono;
+        for (const uint16_t channels : c.tracks) {
+            std::vector<int16_t> samples;
+            for (size_t i = 0; i < kTrackFrames * channels; ++i) {
+                const double t = static_cast<double>(i / channels) / kRate;
+                samples.push_back(static_cast<int16_t>(
+                    std::lround(8000 * (1.5 + std::sin(2 * M_PI * (440.0 + 110.0 * (i % channels)) * t)))));
+            }
+            if (channels == 1) {
+                mono = samples;
+            }
+            const auto wave = dir_.Write(std::to_string(++number) + ".wav",
+                test::WaveBuilder().Format(1, channels, kRate, 16).Data(SampleBytes(samples)).Build());
+            args.push_back(wave.string());
+        }
+        const auto inputs = dir_.Path() / (std::to_string(number) + ".inputs");
+        std::string shown;
+        const auto played = RecordAlbum(server_, dir_.Path() / (std::to_string(number) + ".raw"),
+            mono.empty() ? 1 : mono.size(), [&] {
+                std::thread player([&] {
+                    const auto result = test::RunProgram("sonavel-cli", args,
+                        {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "SONAVEL_OSMERUN_PCMS=pulse"});
+                    EXPECT_EQ(result.status, 0) << result.err;
+                });
+                EXPECT_TRUE(WaitFor([&] {
+                    test::Shell(client + "pactl list sink-inputs > " + inputs.string());
+                    const auto bytes = test::ReadFileBytes(inputs);
+                    shown.assign(bytes.begin(), bytes.end());
+                    return shown.find(c.streamSpec) != std::string::npos;
+                })) << shown;
+                player.join();
+            });
+        if (!mono.empty()) {
+            ASSERT_EQ(played.size(), mono.size() * 2);
+            size_t same = 0;
+            while (same < mono.size() && played[same * 2] == Widened(mono[same]) &&
+                   played[same * 2 + 1] == Widened(mono[same])) {
+                ++same;
+            }
+            EXPECT_EQ(same, mono.size()) << "both speakers play the mono track unchanged up to frame " << same;
+        }
+    }
+}
+
 TEST_F(SharedModePulseTest, AServerThatDiesMidTrackIsAnErrorOfThePlayer)
 {
     ASSERT_TRUE(server_.Running()) << server_.Log();
