@@ -12,11 +12,7 @@ namespace sonavel {
 
 namespace {
 
-// The host drives at most eight channels.
-constexpr unsigned int kMaxChannels = 8;
 constexpr double kSwitchesPerSecond = 50;
-constexpr AsioLong kMinFrames = 16;
-constexpr AsioLong kMaxFrames = 1 << 16;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
 constexpr unsigned int kRingMicros = 300000;
@@ -117,7 +113,7 @@ void AlsaDriver::getErrorMessage(char* string)
 
 AsioLong AlsaDriver::OutputChannelCount() const
 {
-    return static_cast<AsioLong>(std::min(maxChannels_, kMaxChannels));
+    return static_cast<AsioLong>(std::min(maxChannels_, kAlsaMaxChannels));
 }
 
 ASIOError AlsaDriver::getLatencies(AsioLong* inputLatency, AsioLong* outputLatency)
@@ -138,12 +134,13 @@ ASIOError AlsaDriver::getBufferSize(
         return ASE_NotPresent;
     }
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
-    *minSize = kMinFrames * factor;
-    *maxSize = kMaxFrames * factor;
+    *minSize = kAlsaMinFrames * factor;
+    *maxSize = kAlsaMaxFrames * factor;
     // Halves of about one period: the deep ring rides out the scheduling, and each switch's fixed
     // cost is paid fifty times a second whatever the rate.
     const auto periodSamples = static_cast<AsioLong>(SampleRate() / kSwitchesPerSecond);
-    *preferredSize = std::clamp(periodSamples / factor * factor, kMinFrames * factor, kMaxFrames * factor);
+    *preferredSize =
+        std::clamp(periodSamples / factor * factor, kAlsaMinFrames * factor, kAlsaMaxFrames * factor);
     *granularity = factor;
     return ASE_OK;
 }
@@ -151,7 +148,8 @@ ASIOError AlsaDriver::getBufferSize(
 bool AlsaDriver::IsBufferSizeAllowed(AsioLong bufferSize) const
 {
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
-    return bufferSize % factor == 0 && bufferSize >= kMinFrames * factor && bufferSize <= kMaxFrames * factor;
+    return bufferSize % factor == 0 && bufferSize >= kAlsaMinFrames * factor &&
+        bufferSize <= kAlsaMaxFrames * factor;
 }
 
 const AlsaSampleFormat* AlsaDriver::CurrentFormat() const

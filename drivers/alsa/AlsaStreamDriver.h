@@ -12,6 +12,11 @@
 
 namespace sonavel {
 
+// The host drives at most eight channels, and the halves it asks for (in frames) lie in this range.
+inline constexpr unsigned int kAlsaMaxChannels = 8;
+inline constexpr AsioLong kAlsaMinFrames = 16;
+inline constexpr AsioLong kAlsaMaxFrames = 1 << 16;
+
 // A double-buffer driver that plays through one ALSA PCM. Each half the host filled is interleaved
 // into the PCM's frame layout and written, the writer blocking while the PCM's ring is full; an
 // underrun or a suspend is recovered, any other failed write ends the callbacks. Subclasses open

@@ -10,10 +10,7 @@ namespace sonavel {
 
 namespace {
 
-constexpr unsigned int kMaxChannels = 8;
 constexpr AsioLong kPreferredFrames = 1024;
-constexpr AsioLong kMinFrames = 16;
-constexpr AsioLong kMaxFrames = 1 << 16;
 // The stream is fed through the server's client thread and the server's own, which share the
 // processors with everything else: a ring of half a second rides out a busy machine where a fifth
 // of a second loses bits of music. Nothing waits on its depth: the played position is exact, and a
@@ -45,7 +42,7 @@ ASIOBool SharedModeDriver::init(void*)
         format_ = FirstFormatTaken(Pcm(), space.get(), PcmFormatCandidates());
         snd_pcm_hw_params_get_channels_max(space.get(), &maxChannels);
     }
-    maxChannels_ = std::min(maxChannels, kMaxChannels);
+    maxChannels_ = std::min(maxChannels, kAlsaMaxChannels);
     if (!format_ || maxChannels_ == 0) {
         SetErrorMessage(Device() + " plays none of the supported sample formats");
         ClosePcm();
@@ -80,8 +77,8 @@ ASIOError SharedModeDriver::getBufferSize(
     if (!Usable()) {
         return ASE_NotPresent;
     }
-    *minSize = kMinFrames;
-    *maxSize = kMaxFrames;
+    *minSize = kAlsaMinFrames;
+    *maxSize = kAlsaMaxFrames;
     *preferredSize = kPreferredFrames;
     *granularity = 1;
     return ASE_OK;
@@ -89,7 +86,7 @@ ASIOError SharedModeDriver::getBufferSize(
 
 bool SharedModeDriver::IsBufferSizeAllowed(AsioLong bufferSize) const
 {
-    return bufferSize >= kMinFrames && bufferSize <= kMaxFrames;
+    return bufferSize >= kAlsaMinFrames && bufferSize <= kAlsaMaxFrames;
 }
 
 ASIOError SharedModeDriver::canSampleRate(ASIOSampleRate sampleRate)
