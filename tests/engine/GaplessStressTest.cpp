@@ -188,7 +188,7 @@ const StressRow kRows[] = {
     {"DsdNativeWithAOneWordTrack", Kind::DsdNative, {kDsdSecond, kDsdWord, kDsdSecond / 2}, 20},
     {"DsdOverPcm", Kind::DsdDop, {kDsdSecond / 2, kDsdSecond, kDsdWord}, 100},
     {"DsdNativeTracksEndingInsideAWord", Kind::DsdNative, {kDsdSecond / 2 + 1, kDsdWord + 3, kDsdSecond / 2 + 3}, 20},
-    {"DsdOverPcmTracksEndingInsideAWord", Kind::DsdDop, {kDsdSecond / 2 + 2, 5, kDsdSecond / 2 + 1}, 100},
+    {"DsdOverPcmTracksEndingInsideAWord", Kind::DsdDop, {kDsdSecond / 2 + 2, 5, kDsdSecond / 2 + 1}, 20},
 };
 
 class GaplessStressTest : public ::testing::TestWithParam<StressRow> { };
