@@ -12,7 +12,7 @@ namespace sonavel {
 
 namespace {
 
-constexpr double kSwitchesPerSecond = 50;
+constexpr double kSwitchesPerSecond = 10;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
 constexpr unsigned int kRingMicros = 300000;
@@ -136,8 +136,9 @@ ASIOError AlsaDriver::getBufferSize(
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
     *minSize = kAlsaMinFrames * factor;
     *maxSize = kAlsaMaxFrames * factor;
-    // Halves of about one period: the deep ring rides out the scheduling, and each switch's fixed
-    // cost is paid fifty times a second whatever the rate.
+    // Halves of a third of the ring: the writer wakes ten times a second whatever the rate, each
+    // wake (a switch and a write) costing far more than the bytes it moves, while two thirds of the
+    // ring stay queued to ride out the scheduling.
     const auto periodSamples = static_cast<AsioLong>(SampleRate() / kSwitchesPerSecond);
     *preferredSize =
         std::clamp(periodSamples / factor * factor, kAlsaMinFrames * factor, kAlsaMaxFrames * factor);
@@ -213,7 +214,7 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
         return ASE_NoClock;
     }
     // The ring ALSA keeps ahead of the card, whatever the host's halves are: deep enough to ride out
-    // a busy machine, in periods short enough that the writer is woken often.
+    // a busy machine, in periods of about 20 ms: the steps in which the card reports its position.
     unsigned int ringMicros = kRingMicros;
     unsigned int periodMicros = kPeriodMicros;
     snd_pcm_hw_params_set_buffer_time_near(pcm, params.get(), &ringMicros, nullptr);
@@ -227,8 +228,11 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
     snd_pcm_hw_params_get_buffer_size(params.get(), &ring);
     snd_pcm_hw_params_get_period_size(params.get(), &period, nullptr);
     ringFrames_ = ring;
-    // The card starts once the ring is full, and the writer sleeps until a period is free.
-    SetStartAndWakeup(pcm, ring, std::max<snd_pcm_uframes_t>(period, 1));
+    // The card starts once the ring is full, and the writer sleeps until a whole half is free: one
+    // wake per half, however short the periods in which the card moves the ring.
+    const snd_pcm_uframes_t wakeup =
+        std::max({std::min<snd_pcm_uframes_t>(halfFrames_, ring / 2), period, snd_pcm_uframes_t{1}});
+    SetStartAndWakeup(pcm, ring, wakeup);
     SetStreamLayout(*format, cardChannels, halfFrames_);
     return ASE_OK;
 }

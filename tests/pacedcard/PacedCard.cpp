@@ -88,6 +88,7 @@ int PacedCard::Create(const char* name, snd_pcm_stream_t stream, int mode, snd_p
     callbacks_.transfer = OnTransfer;
     callbacks_.close = OnClose;
     callbacks_.hw_params = OnHwParams;
+    callbacks_.sw_params = OnSwParams;
     callbacks_.prepare = OnPrepare;
     callbacks_.drain = OnDrain;
     callbacks_.poll_revents = OnPollRevents;
@@ -158,6 +159,15 @@ int PacedCard::OnHwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*)
     return 0;
 }
 
+int PacedCard::OnSwParams(snd_pcm_ioplug_t* io, snd_pcm_sw_params_t* params)
+{
+    snd_pcm_uframes_t availMin = 0;
+    if (snd_pcm_sw_params_get_avail_min(params, &availMin) == 0) {
+        Of(io).availMin_ = availMin;
+    }
+    return 0;
+}
+
 int PacedCard::OnPrepare(snd_pcm_ioplug_t* io)
 {
     PacedCard& card = Of(io);
@@ -181,7 +191,7 @@ int PacedCard::OnStart(snd_pcm_ioplug_t* io)
         }
     }
     card.running_ = true;
-    card.ArmTimer(Wake::EveryPeriod);
+    card.ArmForRoom();
     return 0;
 }
 
@@ -287,9 +297,7 @@ snd_pcm_sframes_t PacedCard::OnTransfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
         done += run;
     }
     card.written_ += size;
-    if (!card.running_) {
-        card.ArmTimer(card.written_ < card.bufferFrames_ ? Wake::Now : Wake::Never);
-    }
+    card.ArmForRoom();
     return static_cast<snd_pcm_sframes_t>(size);
 }
 
@@ -321,12 +329,25 @@ int PacedCard::OnPollRevents(
         *revents = POLLERR;
         return 0;
     }
-    // Writable when a period is free, or any room before the start; like a card's interrupt, the
-    // timer only says when to look again.
-    const uint64_t played = std::min(card.ClockFrames(), card.written_);
-    const uint64_t room = card.bufferFrames_ - std::min<uint64_t>(card.written_ - played, card.bufferFrames_);
-    *revents = room >= (card.running_ ? io->period_size : 1) ? POLLOUT : 0;
+    // Writable while the room the writer waits for is free, or any room before the start; the
+    // timer only says when to look again, and stays due while the card is writable.
+    *revents = card.Room() >= card.WakeRoom() ? POLLOUT : 0;
+    card.ArmForRoom();
     return 0;
+}
+
+uint64_t PacedCard::Room() const
+{
+    const uint64_t played = std::min(ClockFrames(), written_);
+    return bufferFrames_ - std::min<uint64_t>(written_ - played, bufferFrames_);
+}
+
+uint64_t PacedCard::WakeRoom() const
+{
+    if (!running_) {
+        return 1;
+    }
+    return std::min<uint64_t>(std::max(io_.period_size, availMin_), bufferFrames_);
 }
 
 int PacedCard::OnClose(snd_pcm_ioplug_t* io)
@@ -340,14 +361,34 @@ void PacedCard::ArmTimer(Wake wake)
     itimerspec timing{};
     if (wake == Wake::Now) {
         timing.it_value.tv_nsec = 1;
-    } else if (wake == Wake::EveryPeriod) {
-        const double period = static_cast<double>(io_.period_size) / (io_.rate * settings_.speed);
-        const auto nanoseconds = static_cast<long long>(period * 1e9);
-        timing.it_interval.tv_sec = nanoseconds / 1000000000;
-        timing.it_interval.tv_nsec = nanoseconds % 1000000000;
-        timing.it_value = timing.it_interval;
     }
     timerfd_settime(timerFd_, 0, &timing, nullptr);
+}
+
+void PacedCard::ArmForRoom()
+{
+    if (Room() >= WakeRoom()) {
+        ArmTimer(Wake::Now);
+        return;
+    }
+    if (!running_ || io_.period_size == 0) {
+        // A full ring before the start: the writer blocks no more, the start follows.
+        ArmTimer(Wake::Never);
+        return;
+    }
+    // The clock frame at which the room is free, rounded up to the period boundary at which the
+    // card's interrupt would see it.
+    const uint64_t needed = written_ + WakeRoom() - bufferFrames_;
+    const uint64_t boundary = (needed + io_.period_size - 1) / io_.period_size * io_.period_size;
+    const auto due = startTime_ +
+        std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(boundary) / (io_.rate * settings_.speed)));
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    itimerspec timing{};
+    timing.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+    timing.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    // The steady clock is the monotonic clock the timer counts on.
+    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timing, nullptr);
 }
 
 void PacedCard::Log(const char* format, ...)

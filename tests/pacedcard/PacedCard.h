@@ -13,8 +13,9 @@
 namespace sonavel::test {
 
 // A playback card for tests that keeps time like a USB DAC: a clock at real time (times a speed
-// factor) consumes the ring, the writer is woken once per period, an empty ring is an underrun,
-// and only what the clock consumed is recorded. It can also disappear like an unplugged DAC.
+// factor) consumes the ring, the writer is woken at the first period boundary at which the room it
+// asked for (its wake-up threshold, at least a period) is free, as the kernel wakes a card's writer,
+// an empty ring is an underrun, and only what the clock consumed is recorded. It can also disappear like an unplugged DAC.
 class PacedCard {
 public:
     explicit PacedCard(PacedCardSettings settings);
@@ -30,6 +31,7 @@ private:
 
     static PacedCard& Of(snd_pcm_ioplug_t* io) { return *static_cast<PacedCard*>(io->private_data); }
     static int OnHwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t* params);
+    static int OnSwParams(snd_pcm_ioplug_t* io, snd_pcm_sw_params_t* params);
     static int OnPrepare(snd_pcm_ioplug_t* io);
     static int OnStart(snd_pcm_ioplug_t* io);
     static int OnStop(snd_pcm_ioplug_t* io);
@@ -48,9 +50,15 @@ private:
     void RecordUpTo(uint64_t frames);
     bool CheckVanished();
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    enum class Wake { Never, Now, EveryPeriod };
+    // Frames the writer may write now.
+    uint64_t Room() const;
+    // The room that makes a running card writable: the writer's threshold, at least a period.
+    uint64_t WakeRoom() const;
+    enum class Wake { Never, Now };
     // When poll next wakes the writer.
     void ArmTimer(Wake wake);
+    // Poll wakes the writer now if it may write, else at the period boundary at which it may.
+    void ArmForRoom();
 
     PacedCardSettings settings_;
     snd_pcm_ioplug_t io_{};
@@ -62,6 +70,7 @@ private:
     // The stream as configured.
     size_t frameBytes_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
+    snd_pcm_uframes_t availMin_ = 0;
     std::vector<uint8_t> ring_;
     // Counted from the last prepare.
     uint64_t written_ = 0;
