@@ -17,9 +17,7 @@ namespace {
 
 std::atomic<CWaveDataPlay*> activeRenderer{nullptr};
 
-constexpr int32_t kWatchdogStart = 40;
-constexpr uint32_t kTimerPeriodMs = 50;
-constexpr uint64_t kTimerMinGapMs = 25;
+constexpr uint64_t kTimerMinGapMs = CWaveDataPlay::kTimerPeriodMs / 2;
 constexpr int kPrimedWaits = 10;
 constexpr uint32_t kPrimedWaitMs = 10;
 constexpr int kMaxDriverStarts = 2;
@@ -27,7 +25,8 @@ constexpr int kAtomicAttempts = 100;
 constexpr int kFlushWaitMs = 1000;
 // The deepest ring a driver keeps is half a second; the rest is room for a busy machine.
 constexpr auto kPlayOutLimit = std::chrono::milliseconds(1500);
-constexpr auto kPlayOutPoll = std::chrono::milliseconds(5);
+constexpr auto kPlayOutPollMin = std::chrono::milliseconds(2);
+constexpr auto kPlayOutPollMax = std::chrono::milliseconds(50);
 
 const ASIOCallbacks kCallbacks = {
     &CWaveDataPlay::OnBufferSwitch,
@@ -418,10 +417,14 @@ void CWaveDataPlay::AwaitPlayedOut()
     const auto deadline = std::chrono::steady_clock::now() + kPlayOutLimit;
     ASIOSamples position = 0;
     ASIOTimeStamp stamp = 0;
+    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
     // A driver that cannot tell its position has nothing more to play.
     while (playing_ && ASIOGetSamplePosition(wrapper_, &position, &stamp) == ASE_OK && position < end &&
         std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kPlayOutPoll);
+        // Sleep about as long as the rest takes to play, looking again at least every 50 ms.
+        const auto rest = std::chrono::duration<double>(static_cast<double>(end - position) / rate);
+        std::this_thread::sleep_for(std::clamp(
+            std::chrono::duration_cast<std::chrono::milliseconds>(rest), kPlayOutPollMin, kPlayOutPollMax));
     }
 }
 

@@ -38,7 +38,7 @@ enum class OutputStop { Seek, Restart, Close };
 
 // The output renderer: opens the device at the track's rate, runs the feeder thread that turns
 // decoded frames into per-channel chunk queues, fills the driver's half buffers in the buffer
-// switch, switches to the prepared slot at a track's end, and watches the driver with a 50 ms
+// switch, switches to the prepared slot at a track's end, and watches the driver with a periodic
 // timer. Driver callbacks carry no context, so one renderer at a time is the active one.
 //
 // Locks: outputLock guards slot formats, the consumer's chunks, the driver's buffer record and the
@@ -100,6 +100,14 @@ public:
     // Samples written to the last output channel from the queues (lead-ins included) since the
     // renderer was made.
     uint64_t DeliveredSamples() const { return deliveredSamples_; }
+
+    // The timer reports the elapsed time and watches the driver four times a second: each tick
+    // wakes a thread, which costs more than all the tick does, so it ticks no more often than the
+    // time display needs. A driver that stops calling back is noticed after a second of ticks
+    // without a buffer switch, two right after a start.
+    static constexpr uint32_t kTimerPeriodMs = 250;
+    static constexpr int32_t kWatchdogStart = 8;
+    static constexpr int32_t kWatchdogRefresh = 4;
 
     // The driver callbacks.
     static void OnBufferSwitch(AsioLong index, ASIOBool processNow);

@@ -14,7 +14,6 @@ namespace sonavel {
 
 namespace {
 
-constexpr int32_t kWatchdogRefresh = 20;
 constexpr int kAtomicAttempts = 100;
 
 size_t FullestQueue(const std::array<ChunkQueue, kMaxOutputChannels>& queues, int channels) noexcept
