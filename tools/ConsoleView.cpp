@@ -7,7 +7,6 @@
 #include "platform/Utf.h"
 #include "tools/TerminalText.h"
 
-#include <chrono>
 
 namespace sonavel {
 
@@ -38,19 +37,36 @@ bool PlaybackEnded()
 
 } // namespace
 
-ConsoleView::ConsoleView(std::ostream& out, std::ostream& err) : out_(out), err_(err) { }
+ConsoleView::ConsoleView(std::ostream& out, std::ostream& err) : out_(out), err_(err)
+{
+    sem_init(&wake_, 0, 0);
+}
+
+ConsoleView::~ConsoleView()
+{
+    sem_destroy(&wake_);
+}
 
 bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
 {
-    std::unique_lock lock(mutex_);
-    while (!done_) {
+    for (;;) {
+        {
+            std::lock_guard guard(mutex_);
+            if (done_) {
+                return true;
+            }
+        }
         if (interrupted != nullptr && *interrupted != 0) {
             return false;
         }
-        // Signals cannot notify a condition variable: look at the flag a few times a second.
-        ended_.wait_for(lock, std::chrono::milliseconds(200));
+        // Woken by the end of playback or by the signal handler; an interrupted wait looks again.
+        sem_wait(&wake_);
     }
-    return true;
+}
+
+void ConsoleView::Wake() noexcept
+{
+    sem_post(&wake_);
 }
 
 int ConsoleView::Errors() const
@@ -85,7 +101,7 @@ void ConsoleView::OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStar
             if (prepared_ && PlaybackEnded()) {
                 out_ << "stopped" << std::endl;
                 done_ = true;
-                ended_.notify_all();
+                Wake();
             }
             break;
         case kStatusPaused:

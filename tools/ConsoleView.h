@@ -4,12 +4,13 @@
 #include "core/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
 
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <ostream>
+
+#include <semaphore.h>
 
 namespace sonavel {
 
@@ -19,12 +20,18 @@ namespace sonavel {
 class ConsoleView final : public ITkCallback, public IAppErrorManager, public IPlaybackAlerts {
   public:
     ConsoleView(std::ostream& out, std::ostream& err);
+    ~ConsoleView() override;
+    ConsoleView(const ConsoleView&) = delete;
+    ConsoleView& operator=(const ConsoleView&) = delete;
 
     // Called once, on the playback thread, when the first track has started.
     void OnFirstStart(std::function<void()> action) { onFirstStart_ = std::move(action); }
     // Waits until playback stopped for good (not just to skip an unplayable entry); false when
-    // *interrupted (a signal handler's flag, polled; may be null) turned non-zero first.
+    // *interrupted (a signal handler's flag; may be null) turned non-zero first. The handler calls
+    // Wake after setting the flag.
     bool WaitForEnd(const volatile std::sig_atomic_t* interrupted);
+    // Makes WaitForEnd look again; safe in a signal handler.
+    void Wake() noexcept;
     int Errors() const;
 
     void OnPrepare() override;
@@ -41,7 +48,7 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     std::ostream& out_;
     std::ostream& err_;
     mutable std::mutex mutex_;
-    std::condition_variable ended_;
+    sem_t wake_{};
     bool done_ = false;
     bool prepared_ = false;
     bool started_ = false;

@@ -11,6 +11,7 @@
 #include "tools/HeadlessSession.h"
 #include "tools/PlayOptions.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -19,10 +20,15 @@ namespace sonavel {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+// The view the main thread waits on while the signal handlers are installed.
+std::atomic<ConsoleView*> waitingView{nullptr};
 
 void OnInterrupt(int)
 {
     interrupted = 1;
+    if (ConsoleView* view = waitingView.load()) {
+        view->Wake();
+    }
 }
 
 struct PlayCounts {
@@ -79,11 +85,13 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
     }
 
     interrupted = 0;
+    waitingView = &view;
     const auto previousInt = std::signal(SIGINT, OnInterrupt);
     const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     const bool ended = view.WaitForEnd(&interrupted);
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    waitingView = nullptr;
     if (!ended) {
         CoreStopPlayback();
         view.WaitForEnd(nullptr);
