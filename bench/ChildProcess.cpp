@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include <ctime>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -80,19 +81,14 @@ int Start(const std::vector<std::string>& args, const std::vector<std::string>& 
 
 double ProcessCpuSeconds(int pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(in, text);
-    // Fields after the command name, which may hold spaces: utime and stime are the 12th and 13th.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long ticks = 0;
-    for (int index = 0; index < 13 && fields >> field; ++index) {
-        if (index >= 11) {
-            ticks += std::stoull(field);
-        }
+    // The process's CPU clock counts every thread to the nanosecond, those that ended included;
+    // the tick counts of /proc/<pid>/stat are too coarse for a player that needs milliseconds.
+    clockid_t clock = 0;
+    timespec time{};
+    if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || clock_gettime(clock, &time) != 0) {
+        return 0;
     }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
 long ProcessContextSwitches(int pid)

@@ -22,8 +22,8 @@ ChildCost Run(const std::vector<std::string>& args, const std::vector<std::strin
 // Starts a program in the background with extra environment entries; its process id, or -1.
 int Start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
-// CPU seconds (all threads) and context switches (all threads, voluntary and not) of a running
-// process so far, from /proc.
+// CPU seconds (all threads, from the process's CPU clock) and context switches (the threads still
+// running, voluntary and not, from /proc) of a running process so far.
 double ProcessCpuSeconds(int pid);
 long ProcessContextSwitches(int pid);
 

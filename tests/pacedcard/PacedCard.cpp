@@ -289,7 +289,8 @@ snd_pcm_sframes_t PacedCard::OnTransfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
     }
     const auto* source =
         static_cast<const uint8_t*>(areas[0].addr) + (areas[0].first + offset * areas[0].step) / 8;
-    for (snd_pcm_uframes_t done = 0; done < size;) {
+    // Without a recording the frames are only counted, as a card's DMA takes them without the CPU.
+    for (snd_pcm_uframes_t done = 0; card.record_ != nullptr && done < size;) {
         const size_t at = (card.written_ + done) % card.bufferFrames_;
         const size_t run = std::min<size_t>(size - done, card.bufferFrames_ - at);
         std::memcpy(card.ring_.data() + at * card.frameBytes_, source + done * card.frameBytes_,
