@@ -1,6 +1,23 @@
 #include "engine/ChunkQueue.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sonavel {
+
+namespace {
+
+constexpr double kSecondsAhead = 4.0;
+
+} // namespace
+
+size_t QueuedChunksAhead(double wordsPerSecond) noexcept
+{
+    constexpr auto kFewest = static_cast<double>(kPrimedChunks + kRefillChunks + 1);
+    const double chunks = std::ceil(kSecondsAhead * wordsPerSecond / kChunkWords);
+    // Written so that a rate that is not a number gets the fewest.
+    return static_cast<size_t>(chunks > kFewest ? std::min(chunks, static_cast<double>(kMaxQueuedChunks)) : kFewest);
+}
 
 bool ChunkQueue::Push(Chunk chunk) noexcept
 {

@@ -17,6 +17,11 @@ inline constexpr size_t kPrimedChunks = 29;
 // few times a second rather than for every chunk.
 inline constexpr size_t kRefillChunks = 16;
 
+// The chunks the feeder keeps queued ahead of a stream that plays `wordsPerSecond` words per
+// channel: about four seconds of it, never fewer than the start and one refill need, never more
+// than the bound. Deeper queues only cost memory that is written long before it is read again.
+size_t QueuedChunksAhead(double wordsPerSecond) noexcept;
+
 using ChunkWords = std::unique_ptr<uint32_t[]>;
 
 // A chunk with the bytes of it that hold words; no words and no bytes mark the end of a track.

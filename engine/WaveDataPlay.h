@@ -242,6 +242,8 @@ private:
     std::condition_variable flushServed_;
     std::atomic<bool> feederRunning_{false};
     std::thread feederThread_;
+    // How many chunks per channel the feeder queues ahead of this stream; the feeder's own.
+    size_t queuedChunksAhead_ = kMaxQueuedChunks;
 };
 
 } // namespace sonavel

@@ -36,7 +36,7 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
         {
             std::lock_guard guard(queueLock_);
             const bool room = std::all_of(target.queues.begin(), target.queues.begin() + channels,
-                [](const ChunkQueue& queue) { return queue.Size() < kMaxQueuedChunks; });
+                [this](const ChunkQueue& queue) { return queue.Size() < queuedChunksAhead_; });
             if (room) {
                 for (int channel = 0; channel < channels; ++channel) {
                     ChunkQueue& queue = target.queues[channel];
@@ -51,7 +51,7 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
                 feederWake_.ForgetRoom();
                 break;
             }
-            feederWake_.WantRoom(slot, kMaxQueuedChunks - kRefillChunks);
+            feederWake_.WantRoom(slot, queuedChunksAhead_ - kRefillChunks);
         }
         feederWake_.Wait(kRoomWaitBoundMs);
     }
@@ -115,6 +115,11 @@ void CWaveDataPlay::FeederRun()
     {
         std::lock_guard guard(outputLock_);
         channels = outputBuffers_;
+        // Words a channel plays per second: a word is written as `bytes` bytes of `bits`-bit samples.
+        const SampleTypeRow* row = typeRows_[0];
+        queuedChunksAhead_ = row != nullptr && row->bytes != 0
+            ? QueuedChunksAhead(sampleRate_ * row->bits / (8.0 * row->bytes))
+            : kMaxQueuedChunks;
     }
     const bool dopAtStart = slots_[slot].dsd && !nativeMode_;
     double readSeconds = kDefaultReadSeconds;
