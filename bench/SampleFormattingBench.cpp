@@ -3,6 +3,7 @@
 
 #include "engine/ChannelWord.h"
 #include "engine/SampleConversion.h"
+#include "plugins/common/DsdWords.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +93,46 @@ void FetchAndConvert(benchmark::State& state, const Workload& work)
     }
 }
 
+// The callback's path for DoP: the same words converted under markers that continue each
+// channel's alternation.
+void FetchAndConvertDop(benchmark::State& state, const Workload& work)
+{
+    std::vector<uint32_t> words(work.outputFrames);
+    std::vector<uint8_t> output(work.OutputBytes());
+    for (auto _ : state) {
+        uint8_t* target = output.data();
+        for (uint32_t channel = 0; channel < kChannels; ++channel) {
+            FetchRun(channel, work.block, 0, words);
+            target += work.row->convertDopRun(target, words, 1);
+        }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A DSD file's byte-interleaved stereo sound data turned into the words its plug-in delivers.
+struct DsdReadCase {
+    const char* name;
+    size_t inputBytesPerFrame;
+    void (*convert)(const uint8_t*, size_t, uint16_t, uint8_t*) noexcept;
+};
+
+const DsdReadCase kDsdReads[] = {
+    {"dsdiff->native", 4 * kChannels, &dsd::InterleavedToNativeWords},
+    {"dsdiff->dop", 2 * kChannels, &dsd::InterleavedToDopWords},
+};
+
+void ReadDsdWords(benchmark::State& state, const DsdReadCase& read)
+{
+    std::vector<uint8_t> input(kFrames * read.inputBytesPerFrame, 0x69);
+    std::vector<uint8_t> output(kFrames * 4 * kChannels);
+    for (auto _ : state) {
+        read.convert(input.data(), kFrames, kChannels, output.data());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Memcpy(benchmark::State& state, size_t bytes)
 {
     // The target sits half a page off the source: glibc's memcpy slows down tenfold on this
@@ -133,7 +174,26 @@ int main(int argc, char** argv)
             baselines.insert(work.OutputBytes());
             benchmark::RegisterBenchmark(row.caseName.c_str(),
                                          [work](benchmark::State& state) { FetchAndConvert(state, work); });
+            if (source.dop) {
+                row.caseName = std::string("dop+markers->") + std::to_string(type);
+                rows.push_back(row);
+                benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
+                    FetchAndConvertDop(state, work);
+                });
+            }
         }
+    }
+    for (const DsdReadCase& read : kDsdReads) {
+        RatioReporter::Row row;
+        row.caseName = read.name;
+        row.sourceBytes = kFrames * read.inputBytesPerFrame;
+        row.outputBytes = size_t{kFrames} * 4 * kChannels;
+        row.words = size_t{kFrames} * kChannels;
+        rows.push_back(row);
+        baselines.insert(row.sourceBytes);
+        baselines.insert(row.outputBytes);
+        benchmark::RegisterBenchmark(row.caseName.c_str(),
+                                     [&read](benchmark::State& state) { ReadDsdWords(state, read); });
     }
     for (size_t bytes : baselines) {
         benchmark::RegisterBenchmark(RatioReporter::MemcpyName(bytes).c_str(),
