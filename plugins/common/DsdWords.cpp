@@ -1,5 +1,7 @@
 #include "DsdWords.h"
 
+#include <array>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,6 +12,28 @@ namespace {
 
 constexpr uint8_t kDopMarkerFirst = 0x05;
 constexpr uint8_t kDopMarkerSecond = 0xFA;
+
+constexpr std::array<uint8_t, 256> kMirroredBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        for (int bit = 0; bit < 8; ++bit) {
+            table[value] = static_cast<uint8_t>(table[value] | ((value >> bit) & 1) << (7 - bit));
+        }
+    }
+    return table;
+}();
+
+void InterleaveBytes(const uint8_t* channelBytes, size_t stride, uint16_t channels, size_t first,
+                     size_t length, bool mirrorBits, uint8_t* out) noexcept
+{
+    for (uint16_t c = 0; c < channels; ++c) {
+        const uint8_t* from = channelBytes + c * stride;
+        uint8_t* to = out + first * channels + c;
+        for (size_t k = first; k < length; ++k, to += channels) {
+            *to = mirrorBits ? kMirroredBytes[from[k]] : from[k];
+        }
+    }
+}
 
 void NativeFrames(const uint8_t* in, size_t frames, uint16_t channels, uint8_t* out) noexcept
 {
@@ -52,14 +76,47 @@ StereoBytes SplitStereo(const uint8_t* in) noexcept
             _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8))};
 }
 
+// Each byte's bits in reverse order, sixteen bytes at a time: neighbours, pairs, then nibbles swap.
+__m128i MirrorBits(__m128i bytes) noexcept
+{
+    const __m128i ones = _mm_set1_epi8(0x55);
+    const __m128i twos = _mm_set1_epi8(0x33);
+    const __m128i fours = _mm_set1_epi8(0x0F);
+    bytes = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(bytes, 1), ones),
+                         _mm_slli_epi16(_mm_and_si128(bytes, ones), 1));
+    bytes = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(bytes, 2), twos),
+                         _mm_slli_epi16(_mm_and_si128(bytes, twos), 2));
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(bytes, 4), fours),
+                        _mm_slli_epi16(_mm_and_si128(bytes, fours), 4));
+}
+
+// Stereo, sixteen bytes of each channel at a time; returns the bytes per channel done.
+size_t InterleaveStereoGroups(const uint8_t* left, const uint8_t* right, size_t length, bool mirrorBits,
+                              uint8_t* out) noexcept
+{
+    size_t k = 0;
+    for (; k + 16 <= length; k += 16) {
+        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + k));
+        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + k));
+        if (mirrorBits) {
+            l = MirrorBits(l);
+            r = MirrorBits(r);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi8(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16), _mm_unpackhi_epi8(l, r));
+    }
+    return k;
+}
+
 // Four stereo frames per 32 bytes in and out; returns the frames done.
 size_t NativeStereoGroups(const uint8_t* in, size_t frames, uint8_t* out) noexcept
 {
     size_t f = 0;
     for (; f + 4 <= frames; f += 4) {
         const StereoBytes bytes = SplitStereo(in + 8 * f);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * f), _mm_unpacklo_epi32(bytes.left, bytes.right));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * f + 16), _mm_unpackhi_epi32(bytes.left, bytes.right));
+        auto* frames4 = reinterpret_cast<__m128i*>(out + 8 * f);
+        _mm_storeu_si128(frames4, _mm_unpacklo_epi32(bytes.left, bytes.right));
+        _mm_storeu_si128(frames4 + 1, _mm_unpackhi_epi32(bytes.left, bytes.right));
     }
     return f;
 }
@@ -91,6 +148,11 @@ size_t DopStereoGroups(const uint8_t* in, size_t frames, uint8_t* out) noexcept
     return f;
 }
 #else
+size_t InterleaveStereoGroups(const uint8_t*, const uint8_t*, size_t, bool, uint8_t*) noexcept
+{
+    return 0;
+}
+
 size_t NativeStereoGroups(const uint8_t*, size_t, uint8_t*) noexcept
 {
     return 0;
@@ -103,6 +165,14 @@ size_t DopStereoGroups(const uint8_t*, size_t, uint8_t*) noexcept
 #endif
 
 } // namespace
+
+void InterleaveChannelBytes(const uint8_t* channelBytes, size_t stride, uint16_t channels, size_t length,
+                            bool mirrorBits, uint8_t* out) noexcept
+{
+    const uint8_t* right = channelBytes + stride;
+    const size_t done = channels == 2 ? InterleaveStereoGroups(channelBytes, right, length, mirrorBits, out) : 0;
+    InterleaveBytes(channelBytes, stride, channels, done, length, mirrorBits, out);
+}
 
 void InterleavedToNativeWords(const uint8_t* in, size_t frames, uint16_t channels, uint8_t* out) noexcept
 {

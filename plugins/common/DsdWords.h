@@ -5,6 +5,11 @@
 
 namespace sonavel::dsd {
 
+// One stretch of `length` bytes of each channel, channel c's at channelBytes + c × stride, interleaved
+// by byte into `out`; `mirrorBits` turns bytes holding their earliest sample in bit 0 around.
+void InterleaveChannelBytes(const uint8_t* channelBytes, size_t stride, uint16_t channels, size_t length,
+                            bool mirrorBits, uint8_t* out) noexcept;
+
 // Sound data interleaved by byte (one byte per channel in turn, the earliest sample in each
 // byte's top bit) turned into the channel words the player takes, frame after frame.
 

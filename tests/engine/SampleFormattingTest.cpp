@@ -345,7 +345,7 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
         }
         for (uint32_t marker : {0u, 1u}) {
             for (uint32_t channel = 0; channel < 3; ++channel) {
-                for (size_t length : {3, 12, 20}) {
+                for (size_t length : {0, 1, 3, 4, 5, 12, 20, 25}) {
                     SCOPED_TRACE(testing::Message()
                                  << "block align " << test.format.nBlockAlign << " dsd " << int{test.isDsd}
                                  << " dop " << int{test.dop} << " marker " << marker << " channel " << channel

@@ -1,5 +1,6 @@
-// Byte-interleaved DSD into channel words: the word layouts written out byte by byte here, set
-// against the converter over lengths that end inside and just past its vector groups.
+// DSD bytes regrouped: channel stretches interleaved by byte, and byte-interleaved data into channel
+// words. The layouts are written out byte by byte here and set against the converters over lengths
+// that end inside and just past their vector groups.
 #include "plugins/common/DsdWords.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,43 @@ std::vector<uint8_t> Noise(size_t bytes)
         byte = static_cast<uint8_t>(state >> 24);
     }
     return data;
+}
+
+uint8_t Mirrored(uint8_t byte)
+{
+    uint8_t mirrored = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        mirrored = static_cast<uint8_t>(mirrored | ((byte >> bit) & 1) << (7 - bit));
+    }
+    return mirrored;
+}
+
+// Channel stretches lie a few bytes further apart than they are long, as in a block not read to
+// its end.
+TEST(DsdWordsTest, ChannelBytesInterleaveByteByByteMirroredOnRequest)
+{
+    for (uint16_t channels : {1, 2, 6}) {
+        for (size_t length : {0, 1, 15, 16, 17, 33, 1001}) {
+            for (bool mirror : {false, true}) {
+                const size_t stride = length + 5;
+                const std::vector<uint8_t> in = Noise(channels * stride);
+                std::vector<uint8_t> expected(channels * length);
+                for (size_t k = 0; k < length; ++k) {
+                    for (size_t c = 0; c < channels; ++c) {
+                        const uint8_t byte = in[c * stride + k];
+                        expected[k * channels + c] = mirror ? Mirrored(byte) : byte;
+                    }
+                }
+                std::vector<uint8_t> out(expected.size() + 1, 0xEE);
+                InterleaveChannelBytes(in.data(), stride, channels, length, mirror, out.data());
+                SCOPED_TRACE(testing::Message()
+                             << channels << " channels, " << length << " bytes, mirror " << mirror);
+                EXPECT_EQ(out.back(), 0xEE);
+                out.pop_back();
+                EXPECT_EQ(out, expected);
+            }
+        }
+    }
 }
 
 // Output frames: around the groups of four and eight, odd, and long.
