@@ -133,6 +133,21 @@ void ReadDsdWords(benchmark::State& state, const DsdReadCase& read)
     }
 }
 
+// A DSF file's per-channel stretches of 1-bit data interleaved by byte, their bits mirrored.
+constexpr size_t kDsfChannelBytes = size_t{4} * kFrames;
+
+void InterleaveDsf(benchmark::State& state)
+{
+    std::vector<uint8_t> input(kChannels * kDsfChannelBytes, 0x69);
+    std::vector<uint8_t> output(input.size());
+    for (auto _ : state) {
+        dsd::InterleaveChannelBytes(input.data(), kDsfChannelBytes, kChannels, kDsfChannelBytes, true,
+                                    output.data());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Memcpy(benchmark::State& state, size_t bytes)
 {
     // The target sits half a page off the source: glibc's memcpy slows down tenfold on this
@@ -195,6 +210,13 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(row.caseName.c_str(),
                                      [&read](benchmark::State& state) { ReadDsdWords(state, read); });
     }
+    RatioReporter::Row dsf;
+    dsf.caseName = "dsf->interleaved";
+    dsf.sourceBytes = dsf.outputBytes = kChannels * kDsfChannelBytes;
+    dsf.words = kChannels * kFrames;
+    rows.push_back(dsf);
+    baselines.insert(dsf.sourceBytes);
+    benchmark::RegisterBenchmark(dsf.caseName.c_str(), &InterleaveDsf);
     for (size_t bytes : baselines) {
         benchmark::RegisterBenchmark(RatioReporter::MemcpyName(bytes).c_str(),
                                      [bytes](benchmark::State& state) { Memcpy(state, bytes); });
