@@ -77,8 +77,9 @@ struct Workload {
     size_t OutputBytes() const { return Words() * row->bytes; }
 };
 
-// The engine's path: the feeder fetches a run of words per channel, the callback converts it.
-void FetchAndConvert(benchmark::State& state, const Workload& work)
+// The engine's path: the feeder fetches a run of words per channel, the callback converts it; for
+// DoP as the callback does it, `remark`, under markers that continue each channel's alternation.
+void FetchAndConvert(benchmark::State& state, const Workload& work, bool remark)
 {
     std::vector<uint32_t> words(work.outputFrames);
     std::vector<uint8_t> output(work.OutputBytes());
@@ -86,24 +87,8 @@ void FetchAndConvert(benchmark::State& state, const Workload& work)
         uint8_t* target = output.data();
         for (uint32_t channel = 0; channel < kChannels; ++channel) {
             FetchRun(channel, work.block, 0, words);
-            target += work.row->convertRun(target, words);
-        }
-        benchmark::DoNotOptimize(output.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-// The callback's path for DoP: the same words converted under markers that continue each
-// channel's alternation.
-void FetchAndConvertDop(benchmark::State& state, const Workload& work)
-{
-    std::vector<uint32_t> words(work.outputFrames);
-    std::vector<uint8_t> output(work.OutputBytes());
-    for (auto _ : state) {
-        uint8_t* target = output.data();
-        for (uint32_t channel = 0; channel < kChannels; ++channel) {
-            FetchRun(channel, work.block, 0, words);
-            target += work.row->convertDopRun(target, words, 1);
+            const SampleTypeRow& row = *work.row;
+            target += remark ? row.convertDopRun(target, words, 1) : row.convertRun(target, words);
         }
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
@@ -187,13 +172,14 @@ int main(int argc, char** argv)
             rows.push_back(row);
             baselines.insert(work.data.size());
             baselines.insert(work.OutputBytes());
-            benchmark::RegisterBenchmark(row.caseName.c_str(),
-                                         [work](benchmark::State& state) { FetchAndConvert(state, work); });
+            benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
+                FetchAndConvert(state, work, false);
+            });
             if (source.dop) {
                 row.caseName = std::string("dop+markers->") + std::to_string(type);
                 rows.push_back(row);
                 benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
-                    FetchAndConvertDop(state, work);
+                    FetchAndConvert(state, work, true);
                 });
             }
         }
