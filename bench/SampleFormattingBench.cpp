@@ -1,6 +1,7 @@
 // Fetch and conversion cost per channel word, set against memcpy of the same bytes.
 #include "RatioReporter.h"
 
+#include "drivers/alsa/AlsaFormats.h"
 #include "engine/ChannelWord.h"
 #include "engine/SampleConversion.h"
 #include "plugins/common/DsdWords.h"
@@ -133,6 +134,21 @@ void InterleaveDsf(benchmark::State& state)
     }
 }
 
+// The ALSA driver's last step: two half buffers of `width`-byte samples into stereo card frames.
+void InterleaveStereo(benchmark::State& state, uint32_t width)
+{
+    const AlsaSampleFormat format{SND_PCM_FORMAT_UNKNOWN, 0, width, false, false};
+    std::vector<uint8_t> left(size_t{kFrames} * width, 0x11);
+    std::vector<uint8_t> right(left.size(), 0x22);
+    std::vector<uint8_t> output(2 * left.size());
+    const uint8_t* const channels[] = {left.data(), right.data()};
+    for (auto _ : state) {
+        InterleaveForCard(format, channels, kFrames, output);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Memcpy(benchmark::State& state, size_t bytes)
 {
     // The target sits half a page off the source: glibc's memcpy slows down tenfold on this
@@ -203,6 +219,16 @@ int main(int argc, char** argv)
     rows.push_back(dsf);
     baselines.insert(dsf.sourceBytes);
     benchmark::RegisterBenchmark(dsf.caseName.c_str(), &InterleaveDsf);
+    for (uint32_t width = 1; width <= 4; ++width) {
+        RatioReporter::Row row;
+        row.caseName = "alsa-interleave/" + std::to_string(width);
+        row.sourceBytes = row.outputBytes = size_t{kChannels} * kFrames * width;
+        row.words = size_t{kChannels} * kFrames;
+        rows.push_back(row);
+        baselines.insert(row.sourceBytes);
+        benchmark::RegisterBenchmark(row.caseName.c_str(),
+                                     [width](benchmark::State& state) { InterleaveStereo(state, width); });
+    }
     for (size_t bytes : baselines) {
         benchmark::RegisterBenchmark(RatioReporter::MemcpyName(bytes).c_str(),
                                      [bytes](benchmark::State& state) { Memcpy(state, bytes); });
