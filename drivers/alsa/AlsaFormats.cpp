@@ -1,6 +1,7 @@
 #include "drivers/alsa/AlsaFormats.h"
 
 #include "engine/AsioSampleType.h"
+#include "engine/WordBytes.h"
 
 #include <bit>
 #include <cstring>
@@ -70,8 +71,8 @@ void InterleaveChannel(const uint8_t* channel, bool reversed, uint8_t silence, s
 }
 
 // The common stereo case in one pass: each frame is one store of both samples side by side, which
-// the compiler vectorises.
-template <typename Sample, typename Frame>
+// the compiler vectorises; `Reversed` turns each sample's bytes around on the way.
+template <typename Sample, typename Frame, bool Reversed = false>
 void InterleavePair(const uint8_t* left, const uint8_t* right, size_t frames, uint8_t* out) noexcept
 {
     static_assert(sizeof(Frame) == 2 * sizeof(Sample));
@@ -80,6 +81,10 @@ void InterleavePair(const uint8_t* left, const uint8_t* right, size_t frames, ui
         Sample second;
         std::memcpy(&first, left + frame * sizeof(Sample), sizeof(Sample));
         std::memcpy(&second, right + frame * sizeof(Sample), sizeof(Sample));
+        if constexpr (Reversed) {
+            first = ByteSwap(first);
+            second = ByteSwap(second);
+        }
         const Frame both = static_cast<Frame>(first) | static_cast<Frame>(second) << (8 * sizeof(Sample));
         std::memcpy(out + frame * sizeof(Frame), &both, sizeof(Frame));
     }
@@ -145,18 +150,26 @@ void InterleavePair24(const uint8_t* left, const uint8_t* right, size_t frames, 
     std::memcpy(out + last * 2 * kWidth + kWidth, right + last * kWidth, kWidth);
 }
 
+// Both channels of a stereo card in one pass; false for the reversed layouts without one.
 template <size_t Width>
-void InterleaveStereo(const uint8_t* left, const uint8_t* right, size_t frames, uint8_t* out) noexcept
+bool InterleaveStereo(
+    const uint8_t* left, const uint8_t* right, bool reversed, size_t frames, uint8_t* out) noexcept
 {
     if constexpr (Width == 1) {
         InterleavePair<uint8_t, uint16_t>(left, right, frames, out);
     } else if constexpr (Width == 2) {
-        InterleavePair<uint16_t, uint32_t>(left, right, frames, out);
+        reversed ? InterleavePair<uint16_t, uint32_t, true>(left, right, frames, out)
+                 : InterleavePair<uint16_t, uint32_t>(left, right, frames, out);
     } else if constexpr (Width == 3) {
+        if (reversed) {
+            return false;
+        }
         InterleavePair24(left, right, frames, out);
     } else {
-        InterleavePair<uint32_t, uint64_t>(left, right, frames, out);
+        reversed ? InterleavePair<uint32_t, uint64_t, true>(left, right, frames, out)
+                 : InterleavePair<uint32_t, uint64_t>(left, right, frames, out);
     }
+    return true;
 }
 
 template <size_t Width>
@@ -164,8 +177,8 @@ void InterleaveAll(const AlsaSampleFormat& format, std::span<const uint8_t* cons
     uint8_t* out) noexcept
 {
     if constexpr (std::endian::native == std::endian::little) {
-        if (channels.size() == 2 && channels[0] != nullptr && channels[1] != nullptr && !format.reversedBytes) {
-            InterleaveStereo<Width>(channels[0], channels[1], frames, out);
+        if (channels.size() == 2 && channels[0] != nullptr && channels[1] != nullptr &&
+            InterleaveStereo<Width>(channels[0], channels[1], format.reversedBytes, frames, out)) {
             return;
         }
     }
