@@ -1,8 +1,10 @@
 // Fetch and conversion cost per channel word, set against memcpy of the same bytes.
 #include "RatioReporter.h"
 
+#include "drivers/alsa/AlsaFormats.h"
 #include "engine/ChannelWord.h"
 #include "engine/SampleConversion.h"
+#include "plugins/common/DsdWords.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,8 +78,9 @@ struct Workload {
     size_t OutputBytes() const { return Words() * row->bytes; }
 };
 
-// The engine's path: the feeder fetches a run of words per channel, the callback converts it.
-void FetchAndConvert(benchmark::State& state, const Workload& work)
+// The engine's path: the feeder fetches a run of words per channel, the callback converts it; for
+// DoP as the callback does it, `remark`, under markers that continue each channel's alternation.
+void FetchAndConvert(benchmark::State& state, const Workload& work, bool remark)
 {
     std::vector<uint32_t> words(work.outputFrames);
     std::vector<uint8_t> output(work.OutputBytes());
@@ -85,8 +88,62 @@ void FetchAndConvert(benchmark::State& state, const Workload& work)
         uint8_t* target = output.data();
         for (uint32_t channel = 0; channel < kChannels; ++channel) {
             FetchRun(channel, work.block, 0, words);
-            target += work.row->convertRun(target, words);
+            const SampleTypeRow& row = *work.row;
+            target += remark ? row.convertDopRun(target, words, 1) : row.convertRun(target, words);
         }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A DSD file's byte-interleaved stereo sound data turned into the words its plug-in delivers.
+struct DsdReadCase {
+    const char* name;
+    size_t inputBytesPerFrame;
+    void (*convert)(const uint8_t*, size_t, uint16_t, uint8_t*) noexcept;
+};
+
+const DsdReadCase kDsdReads[] = {
+    {"dsdiff->native", 4 * kChannels, &dsd::InterleavedToNativeWords},
+    {"dsdiff->dop", 2 * kChannels, &dsd::InterleavedToDopWords},
+};
+
+void ReadDsdWords(benchmark::State& state, const DsdReadCase& read)
+{
+    std::vector<uint8_t> input(kFrames * read.inputBytesPerFrame, 0x69);
+    std::vector<uint8_t> output(kFrames * 4 * kChannels);
+    for (auto _ : state) {
+        read.convert(input.data(), kFrames, kChannels, output.data());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A DSF file's per-channel stretches of 1-bit data interleaved by byte, their bits mirrored.
+constexpr size_t kDsfChannelBytes = size_t{4} * kFrames;
+
+void InterleaveDsf(benchmark::State& state)
+{
+    std::vector<uint8_t> input(kChannels * kDsfChannelBytes, 0x69);
+    std::vector<uint8_t> output(input.size());
+    for (auto _ : state) {
+        dsd::InterleaveChannelBytes(input.data(), kDsfChannelBytes, kChannels, kDsfChannelBytes, true,
+                                    output.data());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The ALSA driver's last step: two half buffers of `width`-byte samples into stereo card frames.
+void InterleaveStereo(benchmark::State& state, uint32_t width)
+{
+    const AlsaSampleFormat format{SND_PCM_FORMAT_UNKNOWN, 0, width, false, false};
+    std::vector<uint8_t> left(size_t{kFrames} * width, 0x11);
+    std::vector<uint8_t> right(left.size(), 0x22);
+    std::vector<uint8_t> output(2 * left.size());
+    const uint8_t* const channels[] = {left.data(), right.data()};
+    for (auto _ : state) {
+        InterleaveForCard(format, channels, kFrames, output);
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
@@ -131,9 +188,46 @@ int main(int argc, char** argv)
             rows.push_back(row);
             baselines.insert(work.data.size());
             baselines.insert(work.OutputBytes());
-            benchmark::RegisterBenchmark(row.caseName.c_str(),
-                                         [work](benchmark::State& state) { FetchAndConvert(state, work); });
+            benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
+                FetchAndConvert(state, work, false);
+            });
+            if (source.dop) {
+                row.caseName = std::string("dop+markers->") + std::to_string(type);
+                rows.push_back(row);
+                benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
+                    FetchAndConvert(state, work, true);
+                });
+            }
         }
+    }
+    for (const DsdReadCase& read : kDsdReads) {
+        RatioReporter::Row row;
+        row.caseName = read.name;
+        row.sourceBytes = kFrames * read.inputBytesPerFrame;
+        row.outputBytes = size_t{kFrames} * 4 * kChannels;
+        row.words = size_t{kFrames} * kChannels;
+        rows.push_back(row);
+        baselines.insert(row.sourceBytes);
+        baselines.insert(row.outputBytes);
+        benchmark::RegisterBenchmark(row.caseName.c_str(),
+                                     [&read](benchmark::State& state) { ReadDsdWords(state, read); });
+    }
+    RatioReporter::Row dsf;
+    dsf.caseName = "dsf->interleaved";
+    dsf.sourceBytes = dsf.outputBytes = kChannels * kDsfChannelBytes;
+    dsf.words = kChannels * kFrames;
+    rows.push_back(dsf);
+    baselines.insert(dsf.sourceBytes);
+    benchmark::RegisterBenchmark(dsf.caseName.c_str(), &InterleaveDsf);
+    for (uint32_t width = 1; width <= 4; ++width) {
+        RatioReporter::Row row;
+        row.caseName = "alsa-interleave/" + std::to_string(width);
+        row.sourceBytes = row.outputBytes = size_t{kChannels} * kFrames * width;
+        row.words = size_t{kChannels} * kFrames;
+        rows.push_back(row);
+        baselines.insert(row.sourceBytes);
+        benchmark::RegisterBenchmark(row.caseName.c_str(),
+                                     [width](benchmark::State& state) { InterleaveStereo(state, width); });
     }
     for (size_t bytes : baselines) {
         benchmark::RegisterBenchmark(RatioReporter::MemcpyName(bytes).c_str(),

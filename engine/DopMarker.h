@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 namespace sonavel {
 
@@ -29,16 +28,11 @@ constexpr uint32_t DopSilenceWord(uint32_t markerState) noexcept
     return DopWord(markerState, 0x96, 0x96);
 }
 
-// Copies DoP words into `out` (as long as `words`) under the markers that continue a channel's
-// alternation from `markerState`, keeping their DSD bytes; returns the state after the last word.
-// The output does this for every word it sends, so that silence of any length between two runs of
-// data cannot break the alternation.
-uint32_t ContinueDopMarkers(std::span<const uint32_t> words, uint32_t markerState, uint32_t* out) noexcept;
-
 // The process-wide marker toggle of the feeder: it picks the marker and which half of a source
 // word goes next. It is never reset, so the feeder's marker sequence runs on unbroken across
 // channels' frames, blocks, tracks and seeks; the output carries it on across its own silence
-// (ContinueDopMarkers). Atomic because the feeder flips it while other threads may read it.
+// (convertDopRun of its sample type row). Atomic because the feeder flips it while other threads
+// may read it.
 uint32_t DopMarkerState() noexcept;
 void FlipDopMarker() noexcept;
 // As many flips as there were output frames.

@@ -58,10 +58,8 @@ struct Int24 {
     }
     // Four samples in two 8-byte stores; the second reaches two bytes into the next sample,
     // which is written afterwards.
-    static void WriteFourOverlapping(uint8_t* target, const uint32_t* words) noexcept
+    static void WriteFourOverlapping(uint8_t* target, WordLanes lanes) noexcept
     {
-        WordLanes lanes;
-        std::memcpy(&lanes, words, sizeof lanes);
         const PairLanes pairs = reinterpret_cast<PairLanes>(Packed(lanes));
         const PairLanes joined = (pairs & 0xFFFFFFu) | (pairs >> 8 & 0xFFFFFF000000u);
         StoreUnaligned(target, joined[0]);
@@ -97,10 +95,9 @@ struct FloatOf {
     }
     // Four samples at once, rounded and scaled as Write does; little-endian only, where the lanes
     // are stored as they are.
-    static void WriteFour(uint8_t* target, const uint32_t* words) noexcept requires(!BigEndian)
+    static void WriteFour(uint8_t* target, WordLanes words) noexcept requires(!BigEndian)
     {
-        IntLanes lanes;
-        std::memcpy(&lanes, words, sizeof lanes);
+        const auto lanes = reinterpret_cast<IntLanes>(words);
         const Lanes values = __builtin_convertvector(lanes, Lanes) * static_cast<T>(kWordScale);
         std::memcpy(target, &values, sizeof values);
     }
@@ -178,41 +175,79 @@ uint32_t Convert(uint8_t* target, uint32_t word) noexcept
     return Encoder::kBytes;
 }
 
-template <typename Encoder>
-size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
+// The queued words as they are.
+struct Unmarked {
+    uint32_t operator()(uint32_t word, size_t) const noexcept { return word; }
+    WordLanes operator()(WordLanes lanes) const noexcept { return lanes; }
+};
+
+// DoP words under the markers that continue a channel's alternation: the marker of the first word
+// for even positions in the run, the other for odd ones. Applied as each word is converted, so the
+// queued words are read once and never written.
+struct Remarked {
+    static constexpr uint32_t kDsdBytes = 0x00FFFFFFu;
+    uint32_t even;
+    uint32_t odd;
+
+    explicit Remarked(uint32_t markerState) noexcept
+        : even(DopMarkerByte(markerState) << 24), odd(DopMarkerByte(markerState ^ 1u) << 24)
+    {
+    }
+    uint32_t operator()(uint32_t word, size_t index) const noexcept
+    {
+        return (word & kDsdBytes) | (index % 2 == 0 ? even : odd);
+    }
+    // Four words from an even position.
+    WordLanes operator()(WordLanes lanes) const noexcept
+    {
+        return (lanes & kDsdBytes) | WordLanes{even, odd, even, odd};
+    }
+};
+
+WordLanes LoadLanes(const uint32_t* words) noexcept
+{
+    WordLanes lanes;
+    std::memcpy(&lanes, words, sizeof lanes);
+    return lanes;
+}
+
+template <typename Encoder, typename Marks>
+size_t ConvertWords(uint8_t* target, std::span<const uint32_t> words, Marks marks) noexcept
 {
     size_t index = 0;
-    if constexpr (requires { Encoder::WriteFour(target, words.data()); }) {
+    if constexpr (requires { Encoder::WriteFour(target, WordLanes{}); }) {
         for (; index + 4 <= words.size(); index += 4) {
-            Encoder::WriteFour(target + index * Encoder::kBytes, words.data() + index);
+            Encoder::WriteFour(target + index * Encoder::kBytes, marks(LoadLanes(words.data() + index)));
         }
-    } else if constexpr (requires { Encoder::WriteFourOverlapping(target, words.data()); }) {
+    } else if constexpr (requires { Encoder::WriteFourOverlapping(target, WordLanes{}); }) {
         // Each group's store reaches into the next sample, so one sample at least must follow.
         for (; index + 4 < words.size(); index += 4) {
-            Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, words.data() + index);
+            const WordLanes lanes = marks(LoadLanes(words.data() + index));
+            Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, lanes);
+        }
+    } else {
+        // In pairs, one word under each marker, which the compiler vectorises.
+        for (; index + 2 <= words.size(); index += 2) {
+            Encoder::Write(target + index * Encoder::kBytes, marks(words[index], 0));
+            Encoder::Write(target + (index + 1) * Encoder::kBytes, marks(words[index + 1], 1));
         }
     }
     for (; index < words.size(); ++index) {
-        Encoder::Write(target + index * Encoder::kBytes, words[index]);
+        Encoder::Write(target + index * Encoder::kBytes, marks(words[index], index));
     }
     return words.size() * Encoder::kBytes;
 }
 
 template <typename Encoder>
+size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
+{
+    return ConvertWords<Encoder>(target, words, Unmarked{});
+}
+
+template <typename Encoder>
 size_t ConvertDopRun(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept
 {
-    // The markers go on in a small block that stays in the first-level cache, so the queued
-    // words are read once and never written back.
-    constexpr size_t kBlockWords = 256;
-    alignas(16) std::array<uint32_t, kBlockWords> marked;
-    size_t done = 0;
-    while (done < words.size()) {
-        const std::span<const uint32_t> part = words.subspan(done, std::min(kBlockWords, words.size() - done));
-        markerState = ContinueDopMarkers(part, markerState, marked.data());
-        ConvertRun<Encoder>(target + done * Encoder::kBytes, std::span<const uint32_t>(marked.data(), part.size()));
-        done += part.size();
-    }
-    return words.size() * Encoder::kBytes;
+    return ConvertWords<Encoder>(target, words, Remarked(markerState));
 }
 
 template <typename Encoder>

@@ -14,7 +14,9 @@ using ConvertFn = uint32_t (*)(uint8_t* target, uint32_t word) noexcept;
 // The same for consecutive words; returns the bytes written (words × bytes of the row).
 using ConvertRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words) noexcept;
 // The same for DoP words, written under the markers that continue the channel's alternation from
-// `markerState` (the state after the run: markerState ^ (words.size() & 1)).
+// `markerState` (the state after the run: markerState ^ (words.size() & 1)), keeping their DSD
+// bytes. The output does this for every word it sends, so that silence of any length between two
+// runs of data cannot break the alternation.
 using ConvertDopRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept;
 
 // One row of the sample type table, looked up once per output channel so that the callback

@@ -1,5 +1,7 @@
 #include "FileInfoDsd.h"
 
+#include "DsdWords.h"
+
 #include "plugin-api/PlayerPluginIF.h"
 
 #include <algorithm>
@@ -10,8 +12,6 @@ namespace sonavel::dsd {
 
 namespace {
 
-constexpr uint8_t kDopMarkerFirst = 0x05;
-constexpr uint8_t kDopMarkerSecond = 0xFA;
 // The idle pattern that pads a channel's last word: DSD silence, as the player's output idles.
 constexpr uint8_t kDsdSilenceByte = 0x96;
 
@@ -161,9 +161,7 @@ int32_t CFileInfo_DSD::ReadWords(void** data, uint32_t* bytes, Convert convert)
         std::memset(input + got, kDsdSilenceByte, static_cast<size_t>(inFrame - got % inFrame));
         ++filled;
     }
-    for (uint64_t f = 0; f < filled; ++f) {
-        convert(input + f * inFrame, output + f * outFrame);
-    }
+    convert(input, static_cast<size_t>(filled), output);
     // Frames the file does not give (past the sound data, or cut short) are zero words, as a fresh
     // buffer would be.
     std::memset(output + filled * outFrame, 0, static_cast<size_t>(outBytes - filled * outFrame));
@@ -177,27 +175,16 @@ int32_t CFileInfo_DSD::ReadWords(void** data, uint32_t* bytes, Convert convert)
 int32_t CFileInfo_DSD::ReadInterleavedDop(void** data, uint32_t* bytes)
 {
     const uint16_t channels = channelCount;
-    uint8_t marker = kDopMarkerFirst;
-    return ReadWords(data, bytes, [channels, &marker](const uint8_t* in, uint8_t* out) {
-        for (uint16_t c = 0; c < channels; ++c) {
-            out[4 * c] = 0x00;
-            out[4 * c + 1] = in[channels + c];
-            out[4 * c + 2] = in[c];
-            out[4 * c + 3] = marker;
-        }
-        marker = marker == kDopMarkerFirst ? kDopMarkerSecond : kDopMarkerFirst;
+    return ReadWords(data, bytes, [channels](const uint8_t* in, size_t frames, uint8_t* out) {
+        InterleavedToDopWords(in, frames, channels, out);
     });
 }
 
 int32_t CFileInfo_DSD::ReadInterleavedNative(void** data, uint32_t* bytes)
 {
     const uint16_t channels = channelCount;
-    return ReadWords(data, bytes, [channels](const uint8_t* in, uint8_t* out) {
-        for (uint16_t c = 0; c < channels; ++c) {
-            for (int k = 0; k < 4; ++k) {
-                out[4 * c + k] = in[k * channels + c];
-            }
-        }
+    return ReadWords(data, bytes, [channels](const uint8_t* in, size_t frames, uint8_t* out) {
+        InterleavedToNativeWords(in, frames, channels, out);
     });
 }
 

@@ -81,7 +81,7 @@ protected:
     void FinishTexts();
 
 private:
-    // Reads the range's input bytes and converts them frame by frame into output words.
+    // Reads the range's input bytes and converts their whole frames into output words in one call.
     template <typename Convert>
     int32_t ReadWords(void** data, uint32_t* bytes, Convert convert);
 

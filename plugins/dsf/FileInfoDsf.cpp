@@ -1,11 +1,11 @@
 #include "FileInfoDsf.h"
 
 #include "ByteOrder.h"
+#include "DsdWords.h"
 #include "Id3Tag.h"
 #include "plugin-api/PlayerPluginIF.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -41,21 +41,6 @@ bool IsDsdRate(uint32_t rate)
     }
     return false;
 }
-
-constexpr std::array<uint8_t, 256> MakeBitReversal()
-{
-    std::array<uint8_t, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        uint8_t r = 0;
-        for (int b = 0; b < 8; ++b) {
-            r = static_cast<uint8_t>(r | ((i >> b) & 1) << (7 - b));
-        }
-        table[i] = r;
-    }
-    return table;
-}
-
-constexpr std::array<uint8_t, 256> kBitReversal = MakeBitReversal();
 
 } // namespace
 
@@ -161,7 +146,8 @@ bool CFileInfo_DSF::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target
     }
     const uint64_t first = start / channels;
     const uint64_t end = first + n / channels;
-    std::vector<uint8_t> block(blockBytes_);
+    // One block's stretch of every channel, side by side, interleaved in one pass.
+    std::vector<uint8_t> blocks(channels * blockBytes_);
     for (uint64_t at = first; at < end;) {
         const uint64_t index = at / blockBytes_;
         const uint64_t within = at % blockBytes_;
@@ -170,14 +156,12 @@ bool CFileInfo_DSF::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target
             if (!source.GoTo(dataOffset + (index * channels + c) * blockBytes_ + within)) {
                 return false;
             }
-            if (!source.ReadAll(block.data(), length)) {
+            if (!source.ReadAll(blocks.data() + c * blockBytes_, length)) {
                 return true;
             }
-            uint8_t* to = target + (at - first) * channels + c;
-            for (uint64_t k = 0; k < length; ++k, to += channels) {
-                *to = lsbFirst_ ? kBitReversal[block[k]] : block[k];
-            }
         }
+        InterleaveChannelBytes(blocks.data(), blockBytes_, channelCount, static_cast<size_t>(length),
+                               lsbFirst_, target + (at - first) * channels);
         at += length;
         *got = (at - first) * channels;
     }

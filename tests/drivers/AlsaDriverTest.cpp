@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace sonavel {
 namespace {
@@ -196,6 +198,50 @@ TEST(AlsaFormatsTest, InterleavingKeepsTimeOrderAndFillsMissingChannels)
         std::vector<uint8_t> out(c.expected.size(), 0xEE);
         InterleaveForCard(c.format, channels, 8 / c.format.bytesPerChannelFrame, out);
         EXPECT_EQ(out, c.expected) << "format " << c.format.format;
+    }
+}
+
+// Stereo of every sample width and byte order, interleaved in one pass, against the layout written
+// out byte by byte; the lengths end inside and just past the vector groups.
+TEST(AlsaFormatsTest, StereoInterleavingOfEveryWidthMatchesTheFrameLayout)
+{
+    const AlsaSampleFormat formats[] = {
+        {SND_PCM_FORMAT_DSD_U8, ASIOSTDSDInt8MSB1, 1, true, false},
+        {SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, true, false},
+        {SND_PCM_FORMAT_DSD_U16_LE, ASIOSTDSDInt8MSB1, 2, true, true},
+        {SND_PCM_FORMAT_S24_3LE, ASIOSTInt24LSB, 3, false, false},
+        {SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false, false},
+        {SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true, true},
+    };
+    for (const AlsaSampleFormat& format : formats) {
+        for (size_t frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 1001}) {
+            const size_t width = format.bytesPerChannelFrame;
+            std::vector<uint8_t> left(frames * width);
+            std::vector<uint8_t> right(frames * width);
+            for (size_t k = 0; k < left.size(); ++k) {
+                left[k] = static_cast<uint8_t>(k * 7 + 1);
+                right[k] = static_cast<uint8_t>(k * 13 + 200);
+            }
+            std::vector<uint8_t> expected;
+            for (size_t at = 0; at < left.size(); at += width) {
+                for (const std::vector<uint8_t>* channel : {&left, &right}) {
+                    const auto sample = channel->begin() + static_cast<std::ptrdiff_t>(at);
+                    if (format.reversedBytes) {
+                        expected.insert(expected.end(), std::make_reverse_iterator(sample + width),
+                                        std::make_reverse_iterator(sample));
+                    } else {
+                        expected.insert(expected.end(), sample, sample + width);
+                    }
+                }
+            }
+            const uint8_t* const channels[] = {left.data(), right.data()};
+            // One byte past the frames shows a store beyond them.
+            std::vector<uint8_t> out(expected.size() + 1, 0xEE);
+            InterleaveForCard(format, channels, frames, out);
+            EXPECT_EQ(out.back(), 0xEE) << "format " << format.format << ", " << frames << " frames";
+            out.pop_back();
+            EXPECT_EQ(out, expected) << "format " << format.format << ", " << frames << " frames";
+        }
     }
 }
 

@@ -145,8 +145,8 @@ TEST(SampleConversionTest, RunConversionEqualsOneCallPerWord)
     }
 }
 
-// DoP runs of every parity and across the blocks the markers are put on in: the same bytes as
-// marking the words first and converting them after.
+// DoP runs of every parity, around the groups of four words and long: the same bytes as marking
+// the words first and converting them after.
 TEST(SampleConversionTest, DopRunConversionEqualsMarkingThenConverting)
 {
     std::vector<uint32_t> words(700);
@@ -154,13 +154,16 @@ TEST(SampleConversionTest, DopRunConversionEqualsMarkingThenConverting)
         words[index] = static_cast<uint32_t>(index * 2654435761u);
     }
     for (const SampleTypeRow& row : SampleTypeRows()) {
-        for (size_t length : {0, 1, 2, 7, 255, 256, 257, 513, 700}) {
+        for (size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 255, 256, 257, 513, 700}) {
             for (uint32_t markerState : {0u, 1u}) {
                 SCOPED_TRACE(testing::Message() << "type " << row.type << " length " << length << " state "
                                                 << markerState);
                 const std::span<const uint32_t> run(words.data(), length);
-                std::vector<uint32_t> marked(length);
-                ContinueDopMarkers(run, markerState, marked.data());
+                std::vector<uint32_t> marked;
+                for (size_t index = 0; index < length; ++index) {
+                    const uint32_t marker = DopMarkerByte(markerState ^ (index & 1u));
+                    marked.push_back((run[index] & 0x00FFFFFFu) | marker << 24);
+                }
                 Bytes expected(length * row.bytes);
                 row.convertRun(expected.data(), marked);
                 Bytes converted(expected.size());

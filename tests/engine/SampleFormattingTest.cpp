@@ -298,15 +298,16 @@ TEST(ChannelWordTest, DopMarkersAlternateAcrossBlocksAndSilence)
     EXPECT_EQ(DopMarkerState(), 0u) << "whole source frames leave the toggle where the lead-in left it";
 }
 
-TEST(ChannelWordTest, ContinueDopMarkersRemarksWordsAndKeepsTheirDsdBytes)
+TEST(ChannelWordTest, DopRunsAreRemarkedAndKeepTheirDsdBytes)
 {
+    const SampleTypeRow& row = *FindSampleTypeRow(ASIOSTInt32LSB);
     const std::vector<uint32_t> words{0x05112200, 0x05334400, 0xFA556600};
-    std::vector<uint32_t> out(words.size());
-    EXPECT_EQ(ContinueDopMarkers(words, 1, out.data()), 0u);
-    EXPECT_EQ(out, (std::vector<uint32_t>{0xFA112200, 0x05334400, 0xFA556600}));
-    EXPECT_EQ(ContinueDopMarkers(std::span(words).first(2), 0, out.data()), 0u);
-    EXPECT_EQ(out[0], 0x05112200u);
-    EXPECT_EQ(ContinueDopMarkers({}, 1, out.data()), 1u);
+    Bytes out(4 * words.size());
+    EXPECT_EQ(row.convertDopRun(out.data(), words, 1), out.size());
+    EXPECT_EQ(out, (Bytes{0x00, 0x22, 0x11, 0xFA, 0x00, 0x44, 0x33, 0x05, 0x00, 0x66, 0x55, 0xFA}));
+    EXPECT_EQ(row.convertDopRun(out.data(), std::span(words).first(1), 0), 4u);
+    EXPECT_EQ(out[3], 0x05);
+    EXPECT_EQ(row.convertDopRun(out.data(), {}, 1), 0u);
 }
 
 TEST(ChannelWordTest, FillDopSilenceWritesWholeSamplesInTheRowType)
@@ -345,7 +346,7 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
         }
         for (uint32_t marker : {0u, 1u}) {
             for (uint32_t channel = 0; channel < 3; ++channel) {
-                for (size_t length : {3, 12, 20}) {
+                for (size_t length : {0, 1, 3, 4, 5, 12, 20, 25}) {
                     SCOPED_TRACE(testing::Message()
                                  << "block align " << test.format.nBlockAlign << " dsd " << int{test.isDsd}
                                  << " dop " << int{test.dop} << " marker " << marker << " channel " << channel
