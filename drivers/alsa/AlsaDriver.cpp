@@ -12,7 +12,7 @@ namespace sonavel {
 
 namespace {
 
-constexpr double kSwitchesPerSecond = 10;
+constexpr double kSwitchesPerSecond = 50;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
 constexpr unsigned int kRingMicros = 300000;
@@ -136,9 +136,9 @@ ASIOError AlsaDriver::getBufferSize(
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
     *minSize = kAlsaMinFrames * factor;
     *maxSize = kAlsaMaxFrames * factor;
-    // Halves of a third of the ring: the writer wakes ten times a second whatever the rate, each
-    // wake (a switch and a write) costing far more than the bytes it moves, while two thirds of the
-    // ring stay queued to ride out the scheduling.
+    // Halves of about one period: small enough that a switch's source, halves and interleaved
+    // frames stay in the core's cache. The writer still wakes only when a third of the ring is
+    // free, and then runs several switches at once.
     const auto periodSamples = static_cast<AsioLong>(SampleRate() / kSwitchesPerSecond);
     *preferredSize =
         std::clamp(periodSamples / factor * factor, kAlsaMinFrames * factor, kAlsaMaxFrames * factor);
@@ -228,10 +228,10 @@ ASIOError AlsaDriver::PrepareStream(AsioLong numChannels, AsioLong bufferSize)
     snd_pcm_hw_params_get_buffer_size(params.get(), &ring);
     snd_pcm_hw_params_get_period_size(params.get(), &period, nullptr);
     ringFrames_ = ring;
-    // The card starts once the ring is full, and the writer sleeps until a whole half is free: one
-    // wake per half, however short the periods in which the card moves the ring.
-    const snd_pcm_uframes_t wakeup =
-        std::max({std::min<snd_pcm_uframes_t>(halfFrames_, ring / 2), period, snd_pcm_uframes_t{1}});
+    // The card starts once the ring is full, and the writer sleeps until a third of it is free: ten
+    // wakes a second at any rate, each filling 100 ms in several switches, since a wake costs far
+    // more than the bytes it moves, while two thirds of the ring stay queued.
+    const snd_pcm_uframes_t wakeup = std::max({ring / 3, period, snd_pcm_uframes_t{1}});
     SetStartAndWakeup(pcm, ring, wakeup);
     SetStreamLayout(*format, cardChannels, halfFrames_);
     return ASE_OK;
