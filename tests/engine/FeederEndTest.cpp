@@ -98,6 +98,7 @@ TEST(FeederEndTest, TheLastBlockThatArrivesAsTheFeederLooksIsPlayed)
     container->SetLoaderEnd([&slot] { slot.Complete(); });
     slot.Deliver(first);
     CWaveDataPlay renderer(output.Output().Wrapper(), output.Settings(), slot, slot);
+    slot.Attach(renderer);
     Start(renderer, slot);
     ASSERT_TRUE(slot.WaitForTrackEnd());
     renderer.StopOutput(OutputStop::Close);
@@ -125,6 +126,7 @@ TEST(FeederEndTest, SixChannelsStayAlignedThroughUnderruns)
     size_t at = pieces[0];
     slot.Deliver(piece(0, pieces[0]));
     CWaveDataPlay renderer(output.Output().Wrapper(), output.Settings(), slot, slot);
+    slot.Attach(renderer);
     Start(renderer, slot);
     for (size_t next = 1; next < std::size(pieces); ++next) {
         const uint64_t underruns = renderer.Underruns();
