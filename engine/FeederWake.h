@@ -1,38 +1,32 @@
 #pragma once
 
+#include "engine/RoomWake.h"
+
 #include <atomic>
-#include <cstddef>
-#include <cstdint>
 
 namespace sonavel {
 
-// Wakes the feeder thread. Setting it takes no lock and allocates nothing, so the buffer switch
-// may set it: the feeder sleeps while its queues are full and is woken once the switch has taken
-// a batch of chunks off them, instead of looking again every few milliseconds. An auto-reset
-// event with a single waiter.
-class FeederWake {
+// Wakes the feeder thread: the buffer switch sets it once the queues the feeder waits on have room
+// for a batch; the loaders and the playback thread set it when the slot the feeder waits on got
+// data or a new state, so that an idle feeder sleeps instead of looking again every millisecond.
+class FeederWake final : public RoomWake {
 public:
-    // Wakes the waiter, or makes its next wait return at once.
-    void Set() noexcept;
-    // Waits until set or until timeoutMs passes; true when it was set. Clears the event.
-    bool Wait(uint32_t timeoutMs) noexcept;
-
-    // The feeder wants to push into `slot` once its fullest queue holds at most `queued` chunks.
-    void WantRoom(int slot, size_t queued) noexcept;
-    void ForgetRoom() noexcept { roomSlot_.store(-1, std::memory_order_relaxed); }
-    // Called, with the queue lock held, by whoever took chunks off a slot's queues, with the size
-    // of the slot's fullest queue: sets the event when that is the room the feeder waits for.
-    void Taken(int slot, size_t queued) noexcept;
-    bool WantsRoom() const noexcept { return roomSlot_.load(std::memory_order_relaxed) >= 0; }
+    // The feeder is about to look at `slot` and will wait if it finds nothing to feed.
+    void WantData(int slot) noexcept { dataSlot_.store(slot); }
+    void ForgetData() noexcept { dataSlot_.store(-1); }
+    // Called after data was put into `slot`'s container or the slot's state changed: sets the event
+    // when the feeder looks at that slot. The feeder's wish and this call are ordered through the
+    // container's lock and the slot state, so that one of the two sees the other.
+    void DataReady(int slot) noexcept
+    {
+        int expected = slot;
+        if (dataSlot_.compare_exchange_strong(expected, -1)) {
+            Set();
+        }
+    }
 
 private:
-    static constexpr uint32_t kClear = 0;
-    static constexpr uint32_t kSet = 1;
-    static constexpr uint32_t kSleeping = 2;
-
-    std::atomic<uint32_t> state_{kClear};
-    std::atomic<int> roomSlot_{-1};
-    std::atomic<size_t> roomQueued_{0};
+    std::atomic<int> dataSlot_{-1};
 };
 
 } // namespace sonavel

@@ -22,6 +22,8 @@ public:
     virtual int32_t SlotState(int slot) const = 0;
     // The feeder drained the slot (streaming mode only).
     virtual void SetSlotIdle(int slot) = 0;
+    // The feeder took frames out of the slot's container: a loader waiting for room may go on.
+    virtual void FramesTaken(int slot) = 0;
     virtual bool IsStreaming() const = 0;
     // The slot's delivered format, read under the slot's source lock; false without a source.
     virtual bool ReadSlotFormat(int slot, WAVEFORMATEX& format, bool& isDsd) = 0;

@@ -16,9 +16,10 @@ namespace sonavel {
 
 namespace {
 
-constexpr uint32_t kFullWaitMs = 10;
 constexpr uint32_t kStreamingSeconds = 8;
-constexpr uint32_t kDecodePollMs = 1;
+// A loader sleeps until the feeder has made room or the other loader has let the decoder go; both
+// wake it, as does a stop. The bound only guards against a wake that never comes.
+constexpr uint32_t kWakeBoundMs = 1000;
 
 bool MemoryAllows(uint64_t total, bool beforeLoad)
 {
@@ -42,12 +43,54 @@ void CTrackSlots::LoaderRun(int slot)
 {
     const auto analyzer = Analyzer(slot);
     const auto decoded = Decoded(slot);
-    if (!analyzer || !decoded) {
-        slotState_[slot] = kSlotComplete;
+    if (analyzer && decoded) {
+        Load(slot, analyzer, decoded);
+    } else {
+        SetSlotState(slot, kSlotComplete);
         firstDataReady_.Set();
-        return;
     }
-    Load(slot, analyzer, decoded);
+    // The other slot's loader may be waiting for the decoder, which this one no longer holds.
+    loaderWake_[1 - slot].Set();
+}
+
+bool CTrackSlots::PushWhenRoom(
+    int slot, IDecodedData& ring, const uint8_t* data, uint64_t frames, uint32_t blockAlign)
+{
+    RoomWake& wake = loaderWake_[slot];
+    // The loader waits until the ring is at most half full and then fills it in one go, so that
+    // it wakes every few seconds, not for every block the feeder takes. A block larger than half
+    // the ring goes in as several pieces.
+    const uint64_t capacity = ring.CapacityFrames();
+    if (capacity == 0) {
+        return false;
+    }
+    const uint64_t most = std::max<uint64_t>(capacity / 2, 1);
+    const uint64_t level = capacity - most;
+    while (frames > 0) {
+        const auto piece = static_cast<uint32_t>(std::min(frames, most));
+        bool wished = false;
+        while (ring.Push(data, piece) == 0) {
+            // A full ring is data enough for the output to start.
+            firstDataReady_.Set();
+            // A ring whose storage was taken away takes nothing more.
+            if (loaderStop_[slot].IsSet() || ring.CapacityFrames() == 0) {
+                wake.ForgetRoom();
+                return false;
+            }
+            if (wished) {
+                wake.Wait(kWakeBoundMs);
+            }
+            // Wished for before the next push looks at the ring: room made from then on wakes
+            // the wait.
+            wake.WantRoom(slot, level);
+            wished = true;
+        }
+        wake.ForgetRoom();
+        WakeFeeder(slot);
+        data += uint64_t{piece} * blockAlign;
+        frames -= piece;
+    }
+    return true;
 }
 
 void CTrackSlots::Load(
@@ -67,12 +110,14 @@ void CTrackSlots::Load(
     const uint64_t capacity = ramMode ? total / blockAlign + format.nSamplesPerSec
                                       : uint64_t{kStreamingSeconds} * format.nSamplesPerSec;
 
+    // One loader decodes at a time; the other slot's loader wakes this one when it is done.
     std::unique_lock decodeLock(decodeMutex_, std::defer_lock);
     while (!decodeLock.try_lock()) {
-        if (loaderStop_[slot].Wait(kDecodePollMs)) {
-            slotState_[slot] = kSlotComplete;
+        if (loaderStop_[slot].IsSet()) {
+            SetSlotState(slot, kSlotComplete);
             return;
         }
+        loaderWake_[slot].Wait(kWakeBoundMs);
     }
     if (ramMode && total > 0) {
         RaiseLoading(1);
@@ -108,16 +153,14 @@ void CTrackSlots::Load(
         }
         bool stopped = false;
         if ((result == kResultOk || result == kResultEndOfRange) && bytes > 0) {
-            // A track in memory is never taken out while it loads: what does not fit never will.
-            if (ramMode && decoded->Push(block, bytes / blockAlign) == 0) {
+            const uint32_t frames = bytes / blockAlign;
+            if (!ramMode) {
+                stopped = !PushWhenRoom(slot, *decoded, static_cast<const uint8_t*>(block), frames, blockAlign);
+            } else if (decoded->Push(block, frames) == 0) {
+                // A track in memory is never taken out while it loads: what does not fit never will.
                 outOfMemory = true;
-            }
-            while (!ramMode && decoded->Push(block, bytes / blockAlign) == 0) {
-                firstDataReady_.Set();
-                if (loaderStop_[slot].Wait(kFullWaitMs)) {
-                    stopped = true;
-                    break;
-                }
+            } else {
+                WakeFeeder(slot);
             }
         }
         analyzer->FreeBuffer(block);
@@ -152,7 +195,7 @@ void CTrackSlots::Load(
     }
     loadedWhole_[slot] = !outOfMemory && result == kResultEndOfRange;
     firstDataReady_.Set();
-    slotState_[slot] = kSlotComplete;
+    SetSlotState(slot, kSlotComplete);
 }
 
 } // namespace sonavel

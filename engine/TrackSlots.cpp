@@ -57,12 +57,40 @@ void CTrackSlots::ResetContainer(int slot)
     if (auto decoded = Decoded(slot)) {
         decoded->Reset();
     }
+    loaderWake_[slot & 1].Set();
 }
 
 void CTrackSlots::ClearContainer(int slot)
 {
     if (auto decoded = Decoded(slot)) {
         decoded->Clear();
+    }
+    loaderWake_[slot & 1].Set();
+}
+
+void CTrackSlots::FramesTaken(int slot)
+{
+    RoomWake& wake = loaderWake_[slot & 1];
+    if (!wake.WantsRoom()) {
+        return;
+    }
+    if (auto decoded = Decoded(slot)) {
+        wake.Taken(slot & 1, decoded->StoredFrames());
+    }
+}
+
+void CTrackSlots::SetSlotState(int slot, int32_t state)
+{
+    slotState_[slot] = state;
+    if (state != kSlotIdle) {
+        WakeFeeder(slot);
+    }
+}
+
+void CTrackSlots::WakeFeeder(int slot)
+{
+    if (renderer_ != nullptr) {
+        renderer_->SlotDataReady(slot);
     }
 }
 
@@ -124,9 +152,15 @@ bool CTrackSlots::OpenInSlot(int32_t index, bool reportErrors)
     return false;
 }
 
-void CTrackSlots::StopLoader(int slot)
+void CTrackSlots::SignalStop(int slot)
 {
     loaderStop_[slot].Set();
+    loaderWake_[slot].Set();
+}
+
+void CTrackSlots::StopLoader(int slot)
+{
+    SignalStop(slot);
     if (loaders_[slot].joinable()) {
         loaders_[slot].join();
     }
@@ -149,7 +183,7 @@ bool CTrackSlots::StartLoader(bool behind)
     firstDataReady_.Reset();
     loaderStop_[slot].Reset();
     // Loading from now on, not only once the thread runs: a seek right after must see it.
-    slotState_[slot] = kSlotLoading;
+    SetSlotState(slot, kSlotLoading);
     loadedWhole_[slot] = false;
     loaders_[slot] = std::thread([this, slot] { LoaderRun(slot); });
     loadingSlot_ = 1 - slot;

@@ -4,6 +4,7 @@
 #include "engine/MusicDataAnalyze.h"
 #include "engine/OutputSettings.h"
 #include "engine/RendererHost.h"
+#include "engine/RoomWake.h"
 #include "platform/Event.h"
 
 #include <array>
@@ -54,7 +55,7 @@ public:
     // output's queues: it keeps those queues, and it is not the current track's loader.
     bool StartLoader(bool behind = false);
     void StopLoader(int slot);
-    void SignalStop(int slot) { loaderStop_[slot].Set(); }
+    void SignalStop(int slot);
     // Streaming mode from the RamMode setting; new containers of the mode's kind for both slots.
     void ResetMode();
     void ResetContainer(int slot);
@@ -70,7 +71,7 @@ public:
     int LoadingSlot() const { return loadingSlot_; }
     void SetLoadingSlot(int slot) { loadingSlot_ = slot & 1; }
     int32_t StreamingMode() const { return streamingMode_; }
-    void SetSlotState(int slot, int32_t state) { slotState_[slot] = state; }
+    void SetSlotState(int slot, int32_t state);
     std::shared_ptr<CMusicDataAnalyze> Analyzer(int slot);
     bool FirstDataReady() const { return firstDataReady_.IsSet(); }
     // The slot's loader read its whole range (it was not stopped and met no error).
@@ -80,6 +81,7 @@ public:
     // ITrackSlotSource, for the feeder.
     int32_t SlotState(int slot) const override { return slotState_[slot & 1]; }
     void SetSlotIdle(int slot) override { slotState_[slot & 1] = kSlotIdle; }
+    void FramesTaken(int slot) override;
     bool IsStreaming() const override { return streamingMode_ != kRamMode; }
     bool ReadSlotFormat(int slot, WAVEFORMATEX& format, bool& isDsd) override;
     std::shared_ptr<IDecodedData> Decoded(int slot) override;
@@ -88,6 +90,11 @@ private:
     void LoaderRun(int slot);
     void Load(int slot, const std::shared_ptr<CMusicDataAnalyze>& analyzer,
         const std::shared_ptr<IDecodedData>& decoded);
+    // Streaming mode: puts `frames` frames into the slot's ring, piece by piece as the feeder
+    // makes room; false when the loader is told to stop first or the ring lost its storage.
+    bool PushWhenRoom(int slot, IDecodedData& ring, const uint8_t* data, uint64_t frames, uint32_t blockAlign);
+    // The slot has something new for the feeder: data, or a state other than idle.
+    void WakeFeeder(int slot);
     MusicOpenParams OpenParams(const MusicTrackInfo& entry) const;
     void RaiseLoading(int32_t percent);
 
@@ -100,6 +107,9 @@ private:
     std::array<std::shared_ptr<IDecodedData>, 2> decoded_;
     std::array<std::thread, 2> loaders_;
     std::array<Event, 2> loaderStop_;
+    // Wakes a slot's loader that waits for room in its ring or for its turn at the decoder; set
+    // with every stop, container reset and clear, and by the loader that lets the decoder go.
+    std::array<RoomWake, 2> loaderWake_;
     std::array<std::atomic<uint64_t>, 2> slotBytes_{};
     std::array<std::atomic<int32_t>, 2> slotState_{};
     std::array<std::atomic<bool>, 2> loadedWhole_{};

@@ -79,6 +79,9 @@ public:
     // the track being played from it) and waits until the feeder let go of it.
     void RequestFlush(int slot, bool afterTrackEnd = false);
     void ClearSlotQueues(int slot);
+    // Data was put into the slot's container, or the slot left the idle state: wakes the feeder
+    // when it waits for that slot.
+    void SlotDataReady(int slot) noexcept { feederWake_.DataReady(slot & 1); }
 
     // True once after the device went away while playing (the driver asked for a reset, or its
     // callbacks stopped): the stop it caused is to be reported as an error.
@@ -235,8 +238,9 @@ private:
 
     Event feederStop_{true, false};
     ChunkPool chunkPool_;
-    // Wakes the idle feeder early: set with every stop and flush request, and by the buffer
-    // switch once the queues the feeder waits on have room for a batch.
+    // Wakes the waiting feeder: set with every stop and flush request, by the buffer switch once
+    // the queues the feeder waits on have room for a batch, and by the loaders and the playback
+    // thread when the slot the feeder waits on has something for it.
     FeederWake feederWake_;
     std::mutex flushMutex_;
     std::condition_variable flushServed_;

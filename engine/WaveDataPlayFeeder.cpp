@@ -13,11 +13,10 @@ namespace sonavel {
 
 namespace {
 
-constexpr uint32_t kFeederIdleMs = 1;
-constexpr uint32_t kFeederMaxIdleMs = 50;
-// The buffer switch wakes the feeder when its queues have room; this bound only keeps a feeder
-// whose output was stopped from sleeping for ever.
-constexpr uint32_t kRoomWaitBoundMs = 1000;
+// The buffer switch wakes the feeder when its queues have room, the loaders and the playback
+// thread when the slot it waits on has data or a new state; this bound only guards against a wake
+// that never comes.
+constexpr uint32_t kWaitBoundMs = 1000;
 // One second of frames is popped at a time; a hostile rate or block align cannot ask for more.
 constexpr uint64_t kMaxScratchBytes = 64u << 20;
 
@@ -53,7 +52,7 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
             }
             feederWake_.WantRoom(slot, queuedChunksAhead_ - kRefillChunks);
         }
-        feederWake_.Wait(kRoomWaitBoundMs);
+        feederWake_.Wait(kWaitBoundMs);
     }
     for (int channel = 0; channel < channels; ++channel) {
         chunks[channel] = chunkPool_.Take();
@@ -148,6 +147,9 @@ void CWaveDataPlay::FeederRun()
             filled = 0;
             decoded.reset();
         }
+        // Wished for before the slot is looked at: data or a state given to it from then on wakes
+        // the wait below.
+        feederWake_.WantData(slot);
         if (!formatLoaded && slotSource_.SlotState(slot) != kSlotIdle) {
             formatLoaded = slotSource_.ReadSlotFormat(slot, format, isDsd) && format.nBlockAlign != 0 &&
                 format.nSamplesPerSec != 0;
@@ -170,15 +172,16 @@ void CWaveDataPlay::FeederRun()
                 const auto wanted = static_cast<uint32_t>(scratch.size() / format.nBlockAlign);
                 frames = static_cast<uint32_t>(std::max(decoded->Pop(scratch.data(), wanted), 0));
                 block.data = scratch.data();
+                if (frames > 0) {
+                    slotSource_.FramesTaken(slot);
+                }
             }
         }
         if (frames == 0 && !(formatLoaded && completeBeforePop)) {
-            // A slot without a track stays so until the playback thread hands one over, which
-            // wakes the feeder; a loading slot gets data within moments.
-            const bool nothingToFeed = slotSource_.SlotState(slot) == kSlotIdle;
-            feederWake_.Wait(nothingToFeed ? kFeederMaxIdleMs : kFeederIdleMs);
+            feederWake_.Wait(kWaitBoundMs);
             continue;
         }
+        feederWake_.ForgetData();
         if (frames > 0) {
             block.frameCount = frames;
             block.format = format;

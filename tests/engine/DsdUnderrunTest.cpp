@@ -67,6 +67,7 @@ TEST_P(DsdUnderrunTest, TheGapIsDsdSilenceAndTheStreamGoesOnUnbroken)
     settings->Set(values);
     test::ScriptedSlot track(Dsd64Words(), true, std::make_shared<CDecodedDataQueue>());
     CWaveDataPlay renderer(output.Wrapper(), settings, track, track);
+    track.Attach(renderer);
 
     // Three runs of a fifth of a second, the output running dry after the first and the second.
     // Each run is more than a chunk of words, so that some of it reaches the output at once.

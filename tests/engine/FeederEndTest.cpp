@@ -1,5 +1,6 @@
 // The renderer fed by the test, which plays the loader: the last block arrives just as the feeder
 // finds the container empty, and six channels run dry again and again.
+#include "engine/ChunkQueue.h"
 #include "engine/DecodedDataQueue.h"
 #include "engine/PlayerMessages.h"
 #include "engine/WaveDataPlay.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <string>
 
 namespace sonavel {
 namespace {
@@ -98,6 +101,7 @@ TEST(FeederEndTest, TheLastBlockThatArrivesAsTheFeederLooksIsPlayed)
     container->SetLoaderEnd([&slot] { slot.Complete(); });
     slot.Deliver(first);
     CWaveDataPlay renderer(output.Output().Wrapper(), output.Settings(), slot, slot);
+    slot.Attach(renderer);
     Start(renderer, slot);
     ASSERT_TRUE(slot.WaitForTrackEnd());
     renderer.StopOutput(OutputStop::Close);
@@ -125,6 +129,7 @@ TEST(FeederEndTest, SixChannelsStayAlignedThroughUnderruns)
     size_t at = pieces[0];
     slot.Deliver(piece(0, pieces[0]));
     CWaveDataPlay renderer(output.Output().Wrapper(), output.Settings(), slot, slot);
+    slot.Attach(renderer);
     Start(renderer, slot);
     for (size_t next = 1; next < std::size(pieces); ++next) {
         const uint64_t underruns = renderer.Underruns();
@@ -141,6 +146,39 @@ TEST(FeederEndTest, SixChannelsStayAlignedThroughUnderruns)
     EXPECT_EQ(played.size(), expected.size());
     const auto mismatch = std::mismatch(played.begin(), played.end(), expected.begin(), expected.end());
     EXPECT_TRUE(mismatch.first == played.end()) << "first difference at word " << (mismatch.first - played.begin());
+}
+
+TEST(FeederEndTest, AFeederWaitingForDataTakesItAsItArrives)
+{
+    // The output runs dry again and again; each time the feeder sleeps until the next piece comes,
+    // which must wake it: its wait's own bound is a second. A piece fills a chunk of words at least,
+    // so that some of it goes out at once.
+    constexpr size_t kPieceBytes = size_t{kChunkWords} * 4;
+    ScriptedOutput output(2, 512, 1);
+    test::ScriptedSlot slot(Pcm16(2), false, std::make_shared<CDecodedDataQueue>());
+    const auto samples = test::TrackBytes(kPieceBytes * 4, 4);
+    const auto piece = [&](size_t index) {
+        const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(index * kPieceBytes);
+        return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(kPieceBytes));
+    };
+    slot.Deliver(piece(0));
+    CWaveDataPlay renderer(output.Output().Wrapper(), output.Settings(), slot, slot);
+    slot.Attach(renderer);
+    Start(renderer, slot);
+    for (size_t next = 1; next < 4; ++next) {
+        SCOPED_TRACE("piece " + std::to_string(next));
+        const uint64_t underruns = renderer.Underruns();
+        ASSERT_TRUE(test::Eventually([&] { return renderer.Underruns() > underruns; }));
+        const uint64_t delivered = renderer.DeliveredSamples();
+        const auto start = std::chrono::steady_clock::now();
+        slot.Deliver(piece(next));
+        ASSERT_TRUE(test::Eventually([&] { return renderer.DeliveredSamples() > delivered; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    }
+    slot.Complete();
+    ASSERT_TRUE(slot.WaitForTrackEnd());
+    renderer.StopOutput(OutputStop::Close);
+    EXPECT_EQ(test::SoundingWords(output.Output()), test::ExpectedWords(samples, 16));
 }
 
 } // namespace

@@ -119,7 +119,9 @@ TEST_P(TransportTest, SeekRestartsTheOutputAtTheTargetSecond)
     ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
     const auto all = test::ExpectedWords(samples, 16);
     const std::vector<int32_t> fromTwoSeconds(all.begin() + 44100 * 2 * 2, all.end());
-    ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
+    // A track in memory can have started playing before the seeks arrive: the output then restarts
+    // behind it, on the device kept open.
+    ExpectStreamEndsWith(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
 }
 
 TEST_P(TransportTest, PauseResumeAndStopReportTheirEvents)

@@ -165,6 +165,7 @@ public:
     void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) { player_->Post(message, wParam, lParam); }
     CThrAudioPlay& Player() { return *player_; }
     CPlaylistCtrl& Playlist() { return *playlist_; }
+    const std::shared_ptr<CPlaylistCtrl>& SharedPlaylist() const { return playlist_; }
     PlaybackRecorder& Recorder() { return recorder_; }
     FileWriterOutput& Output() { return output_; }
     const TempDir& Dir() const { return output_.Dir(); }

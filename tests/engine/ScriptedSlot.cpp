@@ -1,6 +1,7 @@
 #include "tests/engine/ScriptedSlot.h"
 
 #include "engine/PlayerMessages.h"
+#include "engine/WaveDataPlay.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,20 @@ ScriptedSlot::ScriptedSlot(const WAVEFORMATEX& format, bool isDsd, std::shared_p
 void ScriptedSlot::Deliver(const std::vector<uint8_t>& frames)
 {
     ASSERT_EQ(decoded_->Push(frames.data(), static_cast<uint32_t>(frames.size() / format_.nBlockAlign)), 1);
+    WakeFeeder();
+}
+
+void ScriptedSlot::Complete()
+{
+    state_ = kSlotComplete;
+    WakeFeeder();
+}
+
+void ScriptedSlot::WakeFeeder()
+{
+    if (CWaveDataPlay* renderer = renderer_) {
+        renderer->SlotDataReady(0);
+    }
 }
 
 bool ScriptedSlot::WaitForTrackEnd()

@@ -1,4 +1,4 @@
-#include "engine/FeederWake.h"
+#include "engine/RoomWake.h"
 
 #include <ctime>
 
@@ -24,7 +24,7 @@ void FutexWake(std::atomic<uint32_t>& word) noexcept
 
 } // namespace
 
-void FeederWake::Set() noexcept
+void RoomWake::Set() noexcept
 {
     // Only a sleeping waiter costs a system call.
     if (state_.exchange(kSet) == kSleeping) {
@@ -32,7 +32,7 @@ void FeederWake::Set() noexcept
     }
 }
 
-bool FeederWake::Wait(uint32_t timeoutMs) noexcept
+bool RoomWake::Wait(uint32_t timeoutMs) noexcept
 {
     uint32_t expected = kSet;
     if (state_.compare_exchange_strong(expected, kClear)) {
@@ -46,16 +46,16 @@ bool FeederWake::Wait(uint32_t timeoutMs) noexcept
     return state_.exchange(kClear) == kSet;
 }
 
-void FeederWake::WantRoom(int slot, size_t queued) noexcept
+void RoomWake::WantRoom(int store, size_t level) noexcept
 {
-    roomQueued_.store(queued, std::memory_order_relaxed);
-    roomSlot_.store(slot, std::memory_order_relaxed);
+    roomLevel_.store(level, std::memory_order_relaxed);
+    roomStore_.store(store, std::memory_order_relaxed);
 }
 
-void FeederWake::Taken(int slot, size_t queued) noexcept
+void RoomWake::Taken(int store, size_t level) noexcept
 {
-    if (roomSlot_.load(std::memory_order_relaxed) == slot && queued <= roomQueued_.load(std::memory_order_relaxed)) {
-        roomSlot_.store(-1, std::memory_order_relaxed);
+    if (roomStore_.load(std::memory_order_relaxed) == store && level <= roomLevel_.load(std::memory_order_relaxed)) {
+        roomStore_.store(-1, std::memory_order_relaxed);
         Set();
     }
 }
