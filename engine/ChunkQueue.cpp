@@ -7,7 +7,7 @@ namespace sonavel {
 
 namespace {
 
-constexpr double kSecondsAhead = 4.0;
+constexpr double kSecondsAhead = 1.0;
 
 } // namespace
 
