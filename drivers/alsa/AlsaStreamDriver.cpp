@@ -2,21 +2,38 @@
 
 #include <algorithm>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace sonavel {
 
+namespace {
+
+// A bound on one sleep of the writer: a PCM that stops waking it is looked at again.
+constexpr int kPollBoundMs = 1000;
+
+} // namespace
+
 AlsaStreamDriver::AlsaStreamDriver(std::string device)
-    : DoubleBufferDriver(true), device_(std::move(device))
+    : DoubleBufferDriver(true), device_(std::move(device)), stopFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
 AlsaStreamDriver::~AlsaStreamDriver()
 {
     ClosePcm();
+    if (stopFd_ >= 0) {
+        close(stopFd_);
+    }
 }
 
 int AlsaStreamDriver::OpenPcm()
 {
-    const int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    int error = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    // Writes never block: the writer sleeps in its own poll, which a stop can end.
+    if (error >= 0 && (error = snd_pcm_nonblock(pcm_, 1)) < 0) {
+        snd_pcm_close(pcm_);
+    }
     if (error < 0) {
         pcm_ = nullptr;
     }
@@ -100,7 +117,42 @@ int AlsaStreamDriver::PreparePcm()
 {
     gone_ = false;
     writtenFrames_ = 0;
+    // A stop asked while nothing played is no stop of this stream.
+    eventfd_t stops = 0;
+    eventfd_read(stopFd_, &stops);
     return snd_pcm_prepare(pcm_);
+}
+
+void AlsaStreamDriver::WakeForStop() noexcept
+{
+    eventfd_write(stopFd_, 1);
+}
+
+bool AlsaStreamDriver::AwaitRoom()
+{
+    const int count = snd_pcm_poll_descriptors_count(pcm_);
+    if (count <= 0 || stopFd_ < 0) {
+        // Nothing to poll: let the next write find out.
+        return !StopRequested();
+    }
+    pollFds_.resize(static_cast<size_t>(count) + 1);
+    snd_pcm_poll_descriptors(pcm_, pollFds_.data(), static_cast<unsigned int>(count));
+    pollFds_[static_cast<size_t>(count)] = {stopFd_, POLLIN, 0};
+    while (!StopRequested()) {
+        if (poll(pollFds_.data(), pollFds_.size(), kPollBoundMs) <= 0) {
+            // Timed out or interrupted: the next write tells whether the PCM still plays.
+            return true;
+        }
+        if ((pollFds_[static_cast<size_t>(count)].revents & POLLIN) != 0) {
+            return false;
+        }
+        unsigned short revents = 0;
+        if (snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), static_cast<unsigned int>(count), &revents) < 0 ||
+            (revents & (POLLOUT | POLLERR | POLLNVAL)) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void AlsaStreamDriver::StopStream()
@@ -126,6 +178,12 @@ bool AlsaStreamDriver::WriteFrames(const uint8_t* data, size_t frames)
     const size_t frameBytes = FrameBytes();
     while (frames > 0 && !StopRequested()) {
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
+        if (written == -EAGAIN || written == 0) {
+            if (!AwaitRoom()) {
+                break;
+            }
+            continue;
+        }
         if (written == -EPIPE || written == -ESTRPIPE || written == -EINTR) {
             // An underrun or a suspend: recover and go on with the rest of the half.
             if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) == 0) {

@@ -4,6 +4,7 @@
 #include "drivers/common/DoubleBufferDriver.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cstdint>
@@ -18,8 +19,9 @@ inline constexpr AsioLong kAlsaMinFrames = 16;
 inline constexpr AsioLong kAlsaMaxFrames = 1 << 16;
 
 // A double-buffer driver that plays through one ALSA PCM. Each half the host filled is interleaved
-// into the PCM's frame layout and written, the writer blocking while the PCM's ring is full; an
-// underrun or a suspend is recovered, any other failed write ends the callbacks. Subclasses open
+// into the PCM's frame layout and written, the writer sleeping while the PCM has no room, until
+// the PCM wakes it or the host stops; an underrun or a suspend is recovered, any other failed write
+// ends the callbacks. Subclasses open
 // and configure the PCM: which formats, channels, rates and ring it plays with is theirs to choose.
 // As for every double-buffer driver, a subclass calls Shutdown() in its destructor; the PCM is closed
 // after that, here, unless the subclass closed it already.
@@ -54,6 +56,7 @@ protected:
     void ReleaseStream() override;
     void StopStream() override;
     bool Deliver(int half) override;
+    void WakeForStop() noexcept override;
 
     const std::string& Device() const { return device_; }
     snd_pcm_t* Pcm() const { return pcm_; }
@@ -67,6 +70,8 @@ protected:
 private:
     size_t FrameBytes() const { return channelHalves_.size() * streamFormat_.bytesPerChannelFrame; }
     bool WriteFrames(const uint8_t* data, size_t frames);
+    // Sleeps until the PCM may take frames, reports an error, or a stop is asked; false on a stop.
+    bool AwaitRoom();
 
     const std::string device_;
     snd_pcm_t* pcm_ = nullptr;
@@ -82,6 +87,9 @@ private:
     std::vector<uint8_t> interleaved_;
     // Frames the PCM took since the start: written by the callback thread, read by the host.
     std::atomic<uint64_t> writtenFrames_{0};
+    // Readable once a stop is asked, so that the writer's poll returns at once.
+    int stopFd_ = -1;
+    std::vector<pollfd> pollFds_;
 };
 
 } // namespace sonavel

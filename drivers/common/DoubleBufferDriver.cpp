@@ -137,6 +137,7 @@ ASIOError DoubleBufferDriver::stop()
         stopRequested_ = true;
     }
     waitCondition_.notify_all();
+    WakeForStop();
     // A host may stop from inside bufferSwitch: the thread then ends by itself and is joined later.
     if (callbackThreadOf == this) {
         return ASE_OK;

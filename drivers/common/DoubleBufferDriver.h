@@ -66,6 +66,8 @@ protected:
     virtual bool Deliver(int half) = 0;
     // Callback thread, at a stop: a half the host filled but that was not handed over yet.
     virtual void DeliverAtStop(int /*half*/) { }
+    // stop, any thread, once the stop is asked: a callback thread waiting on the device returns.
+    virtual void WakeForStop() noexcept { }
 
     // Answers getChannelInfo for an output channel: active when it has buffers, named "Out N".
     ASIOError FillChannelInfo(ASIOChannelInfo* info) const;
