@@ -117,9 +117,12 @@ Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run
         measure.ok = player.WaitForLine(last, 1, std::chrono::seconds(kSeconds * 3));
         measure.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        measure.cpuSeconds = sonavel::bench::ProcessCpuSeconds(player.Pid()) - cpuBefore;
+        const double cpuAfter = sonavel::bench::ProcessCpuSeconds(player.Pid());
+        measure.cpuSeconds = cpuAfter - cpuBefore;
         measure.contextSwitches = sonavel::bench::ProcessContextSwitches(player.Pid()) - switchesBefore;
-        measure.ok = measure.ok && player.WaitForLine("stopped", 1, std::chrono::seconds(10));
+        // A clock that could not be read is a failed measurement, never a low figure.
+        measure.ok = measure.ok && cpuBefore >= 0 && cpuAfter >= 0 &&
+            player.WaitForLine("stopped", 1, std::chrono::seconds(10));
     }
     measure.configuration = LastConfiguration(card);
     return measure;
@@ -169,7 +172,9 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
         }
         measure.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        measure.cpuSeconds = sonavel::bench::ProcessCpuSeconds(pid) - cpuBefore;
+        const double cpuAfter = sonavel::bench::ProcessCpuSeconds(pid);
+        measure.cpuSeconds = cpuAfter - cpuBefore;
+        measure.ok = measure.ok && cpuBefore >= 0 && cpuAfter >= 0;
         measure.contextSwitches = sonavel::bench::ProcessContextSwitches(pid) - switchesBefore;
     }
     if (pid > 0) {

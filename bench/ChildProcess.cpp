@@ -86,7 +86,7 @@ double ProcessCpuSeconds(int pid)
     clockid_t clock = 0;
     timespec time{};
     if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || clock_gettime(clock, &time) != 0) {
-        return 0;
+        return -1;
     }
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }

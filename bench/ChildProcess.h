@@ -23,7 +23,8 @@ ChildCost Run(const std::vector<std::string>& args, const std::vector<std::strin
 int Start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
 // CPU seconds (all threads, from the process's CPU clock) and context switches (the threads still
-// running, voluntary and not, from /proc) of a running process so far.
+// running, voluntary and not, from /proc) of a running process so far; CPU seconds are -1 when
+// the process's clock cannot be read.
 double ProcessCpuSeconds(int pid);
 long ProcessContextSwitches(int pid);
 

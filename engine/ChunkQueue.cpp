@@ -7,7 +7,7 @@ namespace sonavel {
 
 namespace {
 
-constexpr double kSecondsAhead = 1.0;
+constexpr double kSecondsAhead = 2.0;
 
 } // namespace
 
@@ -16,7 +16,8 @@ size_t QueuedChunksAhead(double wordsPerSecond) noexcept
     constexpr auto kFewest = static_cast<double>(kPrimedChunks + kRefillChunks + 1);
     const double chunks = std::ceil(kSecondsAhead * wordsPerSecond / kChunkWords);
     // Written so that a rate that is not a number gets the fewest.
-    return static_cast<size_t>(chunks > kFewest ? std::min(chunks, static_cast<double>(kMaxQueuedChunks)) : kFewest);
+    constexpr auto kMost = static_cast<double>(kMaxQueuedChunks);
+    return static_cast<size_t>(chunks > kFewest ? std::min(chunks, kMost) : kFewest);
 }
 
 bool ChunkQueue::Push(Chunk chunk) noexcept

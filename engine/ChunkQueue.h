@@ -18,9 +18,9 @@ inline constexpr size_t kPrimedChunks = 29;
 inline constexpr size_t kRefillChunks = 16;
 
 // The chunks the feeder keeps queued ahead of a stream that plays `wordsPerSecond` words per
-// channel: about a second of it, never fewer than the start and one refill need (about 2.5 s at
-// 192 kHz), never more than the bound. Deeper queues only cost memory that is written long before
-// it is read again; the loader's ring holds seconds more.
+// channel: about two seconds of it, never fewer than the start and one refill need (2.5 s at
+// 192 kHz, 10.7 s at 44.1 kHz), never more than the bound. Deeper queues only cost memory that is
+// written long before it is read again; the loader's ring holds seconds more.
 size_t QueuedChunksAhead(double wordsPerSecond) noexcept;
 
 using ChunkWords = std::unique_ptr<uint32_t[]>;

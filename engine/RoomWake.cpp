@@ -54,7 +54,8 @@ void RoomWake::WantRoom(int store, size_t level) noexcept
 
 void RoomWake::Taken(int store, size_t level) noexcept
 {
-    if (roomStore_.load(std::memory_order_relaxed) == store && level <= roomLevel_.load(std::memory_order_relaxed)) {
+    if (roomStore_.load(std::memory_order_relaxed) == store &&
+        level <= roomLevel_.load(std::memory_order_relaxed)) {
         roomStore_.store(-1, std::memory_order_relaxed);
         Set();
     }

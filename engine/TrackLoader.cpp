@@ -155,7 +155,8 @@ void CTrackSlots::Load(
         if ((result == kResultOk || result == kResultEndOfRange) && bytes > 0) {
             const uint32_t frames = bytes / blockAlign;
             if (!ramMode) {
-                stopped = !PushWhenRoom(slot, *decoded, static_cast<const uint8_t*>(block), frames, blockAlign);
+                const auto* bytesIn = static_cast<const uint8_t*>(block);
+                stopped = !PushWhenRoom(slot, *decoded, bytesIn, frames, blockAlign);
             } else if (decoded->Push(block, frames) == 0) {
                 // A track in memory is never taken out while it loads: what does not fit never will.
                 outOfMemory = true;

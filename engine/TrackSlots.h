@@ -92,7 +92,8 @@ private:
         const std::shared_ptr<IDecodedData>& decoded);
     // Streaming mode: puts `frames` frames into the slot's ring, piece by piece as the feeder
     // makes room; false when the loader is told to stop first or the ring lost its storage.
-    bool PushWhenRoom(int slot, IDecodedData& ring, const uint8_t* data, uint64_t frames, uint32_t blockAlign);
+    bool PushWhenRoom(
+        int slot, IDecodedData& ring, const uint8_t* data, uint64_t frames, uint32_t blockAlign);
     // The slot has something new for the feeder: data, or a state other than idle.
     void WakeFeeder(int slot);
     MusicOpenParams OpenParams(const MusicTrackInfo& entry) const;

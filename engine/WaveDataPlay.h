@@ -106,11 +106,11 @@ public:
 
     // The timer reports the elapsed time and watches the driver four times a second: each tick
     // wakes a thread, which costs more than all the tick does, so it ticks no more often than the
-    // time display needs. A driver that stops calling back is noticed after a second of ticks
-    // without a buffer switch, two right after a start.
+    // time display needs. A driver that stops calling back is noticed after one to one and a
+    // quarter seconds without a buffer switch, two to two and a quarter right after a start.
     static constexpr uint32_t kTimerPeriodMs = 250;
-    static constexpr int32_t kWatchdogStart = 8;
-    static constexpr int32_t kWatchdogRefresh = 4;
+    static constexpr int32_t kWatchdogStart = 9;
+    static constexpr int32_t kWatchdogRefresh = 5;
 
     // The driver callbacks.
     static void OnBufferSwitch(AsioLong index, ASIOBool processNow);

@@ -7,6 +7,8 @@
 #include "platform/Utf.h"
 #include "tools/TerminalText.h"
 
+#include <semaphore.h>
+
 
 namespace sonavel {
 
@@ -35,16 +37,24 @@ bool PlaybackEnded()
     return true;
 }
 
+// One semaphore for the process, never destroyed: a signal handler on another thread may post it
+// while a view is going away. A post meant for an earlier view only makes a wait look again.
+sem_t& WakeSemaphore() noexcept
+{
+    static sem_t* const semaphore = [] {
+        static sem_t made;
+        sem_init(&made, 0, 0);
+        return &made;
+    }();
+    return *semaphore;
+}
+
 } // namespace
 
 ConsoleView::ConsoleView(std::ostream& out, std::ostream& err) : out_(out), err_(err)
 {
-    sem_init(&wake_, 0, 0);
-}
-
-ConsoleView::~ConsoleView()
-{
-    sem_destroy(&wake_);
+    // Made here, before a signal handler can post it.
+    WakeSemaphore();
 }
 
 bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
@@ -60,13 +70,13 @@ bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
             return false;
         }
         // Woken by the end of playback or by the signal handler; an interrupted wait looks again.
-        sem_wait(&wake_);
+        sem_wait(&WakeSemaphore());
     }
 }
 
 void ConsoleView::Wake() noexcept
 {
-    sem_post(&wake_);
+    sem_post(&WakeSemaphore());
 }
 
 int ConsoleView::Errors() const

@@ -10,8 +10,6 @@
 #include <mutex>
 #include <ostream>
 
-#include <semaphore.h>
-
 namespace sonavel {
 
 // The headless front end's view: prints what the player reports (track starts, the elapsed time,
@@ -20,9 +18,6 @@ namespace sonavel {
 class ConsoleView final : public ITkCallback, public IAppErrorManager, public IPlaybackAlerts {
   public:
     ConsoleView(std::ostream& out, std::ostream& err);
-    ~ConsoleView() override;
-    ConsoleView(const ConsoleView&) = delete;
-    ConsoleView& operator=(const ConsoleView&) = delete;
 
     // Called once, on the playback thread, when the first track has started.
     void OnFirstStart(std::function<void()> action) { onFirstStart_ = std::move(action); }
@@ -30,8 +25,8 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     // *interrupted (a signal handler's flag; may be null) turned non-zero first. The handler calls
     // Wake after setting the flag.
     bool WaitForEnd(const volatile std::sig_atomic_t* interrupted);
-    // Makes WaitForEnd look again; safe in a signal handler.
-    void Wake() noexcept;
+    // Makes a waiting WaitForEnd look again; safe in a signal handler, and at any time.
+    static void Wake() noexcept;
     int Errors() const;
 
     void OnPrepare() override;
@@ -48,7 +43,6 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     std::ostream& out_;
     std::ostream& err_;
     mutable std::mutex mutex_;
-    sem_t wake_{};
     bool done_ = false;
     bool prepared_ = false;
     bool started_ = false;

@@ -11,7 +11,6 @@
 #include "tools/HeadlessSession.h"
 #include "tools/PlayOptions.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -20,15 +19,11 @@ namespace sonavel {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-// The view the main thread waits on while the signal handlers are installed.
-std::atomic<ConsoleView*> waitingView{nullptr};
 
 void OnInterrupt(int)
 {
     interrupted = 1;
-    if (ConsoleView* view = waitingView.load()) {
-        view->Wake();
-    }
+    ConsoleView::Wake();
 }
 
 struct PlayCounts {
@@ -85,13 +80,11 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
     }
 
     interrupted = 0;
-    waitingView = &view;
     const auto previousInt = std::signal(SIGINT, OnInterrupt);
     const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     const bool ended = view.WaitForEnd(&interrupted);
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
-    waitingView = nullptr;
     if (!ended) {
         CoreStopPlayback();
         view.WaitForEnd(nullptr);

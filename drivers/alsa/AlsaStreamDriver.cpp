@@ -11,6 +11,7 @@ namespace {
 
 // A bound on one sleep of the writer: a PCM that stops waking it is looked at again.
 constexpr int kPollBoundMs = 1000;
+constexpr int kFallbackWaitMs = 20;
 
 } // namespace
 
@@ -132,23 +133,25 @@ bool AlsaStreamDriver::AwaitRoom()
 {
     const int count = snd_pcm_poll_descriptors_count(pcm_);
     if (count <= 0 || stopFd_ < 0) {
-        // Nothing to poll: let the next write find out.
+        // Nothing to poll a stop with: ALSA's own wait, a period at most, then the stop is seen.
+        snd_pcm_wait(pcm_, kFallbackWaitMs);
         return !StopRequested();
     }
-    pollFds_.resize(static_cast<size_t>(count) + 1);
-    snd_pcm_poll_descriptors(pcm_, pollFds_.data(), static_cast<unsigned int>(count));
-    pollFds_[static_cast<size_t>(count)] = {stopFd_, POLLIN, 0};
+    const auto pcmFds = static_cast<unsigned int>(count);
+    pollFds_.resize(pcmFds + 1);
+    snd_pcm_poll_descriptors(pcm_, pollFds_.data(), pcmFds);
+    pollFds_[pcmFds] = {stopFd_, POLLIN, 0};
     while (!StopRequested()) {
         if (poll(pollFds_.data(), pollFds_.size(), kPollBoundMs) <= 0) {
             // Timed out or interrupted: the next write tells whether the PCM still plays.
             return true;
         }
-        if ((pollFds_[static_cast<size_t>(count)].revents & POLLIN) != 0) {
+        if ((pollFds_[pcmFds].revents & POLLIN) != 0) {
             return false;
         }
         unsigned short revents = 0;
-        if (snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), static_cast<unsigned int>(count), &revents) < 0 ||
-            (revents & (POLLOUT | POLLERR | POLLNVAL)) != 0) {
+        const int answered = snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), pcmFds, &revents);
+        if (answered < 0 || (revents & (POLLOUT | POLLERR | POLLNVAL)) != 0) {
             return true;
         }
     }

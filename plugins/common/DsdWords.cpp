@@ -170,7 +170,8 @@ void InterleaveChannelBytes(const uint8_t* channelBytes, size_t stride, uint16_t
                             bool mirrorBits, uint8_t* out) noexcept
 {
     const uint8_t* right = channelBytes + stride;
-    const size_t done = channels == 2 ? InterleaveStereoGroups(channelBytes, right, length, mirrorBits, out) : 0;
+    const size_t done =
+        channels == 2 ? InterleaveStereoGroups(channelBytes, right, length, mirrorBits, out) : 0;
     InterleaveBytes(channelBytes, stride, channels, done, length, mirrorBits, out);
 }
 

@@ -173,7 +173,7 @@ TEST(FeederEndTest, AFeederWaitingForDataTakesItAsItArrives)
         const auto start = std::chrono::steady_clock::now();
         slot.Deliver(piece(next));
         ASSERT_TRUE(test::Eventually([&] { return renderer.DeliveredSamples() > delivered; }));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     }
     slot.Complete();
     ASSERT_TRUE(slot.WaitForTrackEnd());

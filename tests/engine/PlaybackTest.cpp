@@ -119,9 +119,14 @@ TEST_P(TransportTest, SeekRestartsTheOutputAtTheTargetSecond)
     ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
     const auto all = test::ExpectedWords(samples, 16);
     const std::vector<int32_t> fromTwoSeconds(all.begin() + 44100 * 2 * 2, all.end());
-    // A track in memory can have started playing before the seeks arrive: the output then restarts
-    // behind it, on the device kept open.
-    ExpectStreamEndsWith(test::ReadWrittenStream(harness.LastOutput()), fromTwoSeconds, 44100);
+    const auto written = test::ReadWrittenStream(harness.LastOutput());
+    if (GetParam()) {
+        // A track in memory can have started playing before the seeks arrive: the output then
+        // restarts behind it, on the device kept open.
+        ExpectStreamEndsWith(written, fromTwoSeconds, 44100);
+    } else {
+        ExpectStreamHolds(written, fromTwoSeconds, 44100);
+    }
 }
 
 TEST_P(TransportTest, PauseResumeAndStopReportTheirEvents)
@@ -263,7 +268,7 @@ TEST(WatchdogTest, ADriverThatStopsCallingBackEndsInTheStoppedState)
     ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return !r.starts.empty(); }));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
-    // 40 timer periods of grace after a start.
+    // Two seconds of grace after a start, then a second without a buffer switch.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
     EXPECT_EQ(harness.Recorder().Errors(), std::vector<std::u16string>{u"Playback device is not available"});

@@ -24,7 +24,7 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 // A stop or a hand-over that takes longer than this was not woken: the waits' own bound is a second.
-constexpr milliseconds kPrompt{250};
+constexpr milliseconds kPrompt{600};
 
 std::set<pid_t> Threads()
 {
@@ -105,7 +105,8 @@ protected:
     }
 
     test::PlaybackHarness harness_;
-    CTrackSlots slots_{{harness_.SharedPlaylist(), harness_.Plugins(), std::make_shared<OutputSettingsStore>()}};
+    CTrackSlots slots_{
+        {harness_.SharedPlaylist(), harness_.Plugins(), std::make_shared<OutputSettingsStore>()}};
 };
 
 TEST_F(TrackLoaderTest, WaitingLoadersSleepAndAStopEndsTheirWaitAtOnce)

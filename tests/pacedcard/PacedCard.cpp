@@ -384,7 +384,8 @@ void PacedCard::ArmForRoom()
     const auto due = startTime_ +
         std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(static_cast<double>(boundary) / (io_.rate * settings_.speed)));
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
     itimerspec timing{};
     timing.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
     timing.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);

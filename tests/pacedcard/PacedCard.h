@@ -15,7 +15,8 @@ namespace sonavel::test {
 // A playback card for tests that keeps time like a USB DAC: a clock at real time (times a speed
 // factor) consumes the ring, the writer is woken at the first period boundary at which the room it
 // asked for (its wake-up threshold, at least a period) is free, as the kernel wakes a card's writer,
-// an empty ring is an underrun, and only what the clock consumed is recorded. It can also disappear like an unplugged DAC.
+// an empty ring is an underrun, and only what the clock consumed is recorded. It can also disappear
+// like an unplugged DAC.
 class PacedCard {
 public:
     explicit PacedCard(PacedCardSettings settings);
