@@ -103,6 +103,14 @@ void AlsaStreamDriver::SetStreamLayout(
     streamFormat_ = format;
     channelHalves_.assign(channels, nullptr);
     interleaved_.assign(halfFrames * channels * format.bytesPerChannelFrame, 0);
+    // What the writer polls: the PCM's descriptors, which stay as they are while it is open, and
+    // the stop's eventfd last.
+    const int count = stopFd_ >= 0 ? snd_pcm_poll_descriptors_count(pcm_) : 0;
+    pollFds_.assign(static_cast<size_t>(std::max(count, 0)), pollfd{});
+    if (count > 0) {
+        snd_pcm_poll_descriptors(pcm_, pollFds_.data(), static_cast<unsigned int>(count));
+        pollFds_.push_back({stopFd_, POLLIN, 0});
+    }
 }
 
 void AlsaStreamDriver::ReleaseStream()
@@ -111,6 +119,7 @@ void AlsaStreamDriver::ReleaseStream()
         snd_pcm_hw_free(pcm_);
     }
     channelHalves_.clear();
+    pollFds_.clear();
     interleaved_.clear();
 }
 
@@ -131,16 +140,12 @@ void AlsaStreamDriver::WakeForStop() noexcept
 
 bool AlsaStreamDriver::AwaitRoom()
 {
-    const int count = snd_pcm_poll_descriptors_count(pcm_);
-    if (count <= 0 || stopFd_ < 0) {
+    if (pollFds_.empty()) {
         // Nothing to poll a stop with: ALSA's own wait, a period at most, then the stop is seen.
         snd_pcm_wait(pcm_, kFallbackWaitMs);
         return !StopRequested();
     }
-    const auto pcmFds = static_cast<unsigned int>(count);
-    pollFds_.resize(pcmFds + 1);
-    snd_pcm_poll_descriptors(pcm_, pollFds_.data(), pcmFds);
-    pollFds_[pcmFds] = {stopFd_, POLLIN, 0};
+    const auto pcmFds = static_cast<unsigned int>(pollFds_.size() - 1);
     while (!StopRequested()) {
         if (poll(pollFds_.data(), pollFds_.size(), kPollBoundMs) <= 0) {
             // Timed out or interrupted: the next write tells whether the PCM still plays.

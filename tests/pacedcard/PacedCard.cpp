@@ -332,8 +332,7 @@ int PacedCard::OnPollRevents(
     }
     // Writable while the room the writer waits for is free, or any room before the start; the
     // timer only says when to look again, and stays due while the card is writable.
-    *revents = card.Room() >= card.WakeRoom() ? POLLOUT : 0;
-    card.ArmForRoom();
+    *revents = card.ArmForRoom() ? POLLOUT : 0;
     return 0;
 }
 
@@ -366,16 +365,16 @@ void PacedCard::ArmTimer(Wake wake)
     timerfd_settime(timerFd_, 0, &timing, nullptr);
 }
 
-void PacedCard::ArmForRoom()
+bool PacedCard::ArmForRoom()
 {
     if (Room() >= WakeRoom()) {
         ArmTimer(Wake::Now);
-        return;
+        return true;
     }
     if (!running_ || io_.period_size == 0) {
         // A full ring before the start: the writer blocks no more, the start follows.
         ArmTimer(Wake::Never);
-        return;
+        return false;
     }
     // The clock frame at which the room is free, rounded up to the period boundary at which the
     // card's interrupt would see it.
@@ -391,6 +390,7 @@ void PacedCard::ArmForRoom()
     timing.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
     // The steady clock is the monotonic clock the timer counts on.
     timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timing, nullptr);
+    return false;
 }
 
 void PacedCard::Log(const char* format, ...)

@@ -58,8 +58,9 @@ private:
     enum class Wake { Never, Now };
     // When poll next wakes the writer.
     void ArmTimer(Wake wake);
-    // Poll wakes the writer now if it may write, else at the period boundary at which it may.
-    void ArmForRoom();
+    // Poll wakes the writer now if it may write, else at the period boundary at which it may;
+    // true when it may write now.
+    bool ArmForRoom();
 
     PacedCardSettings settings_;
     snd_pcm_ioplug_t io_{};
