@@ -21,6 +21,8 @@ inline constexpr uint32_t WM_PLAYER_REPEAT = WM_APP + 120;         // repeat mod
 inline constexpr uint32_t WM_PLAYER_PLAYLIST_CHANGED = WM_APP + 121;
 // From the feeder: it has taken everything of the track in slot wParam.
 inline constexpr uint32_t WM_PLAYER_SLOT_FED = WM_APP + 122;
+// From a loader: the first data of a track is there (the playback thread may be waiting for it).
+inline constexpr uint32_t WM_PLAYER_FIRST_DATA = WM_APP + 123;
 
 inline constexpr intptr_t kPlayDeselectAll = 1;
 inline constexpr intptr_t kPlayForceRestart = 2;

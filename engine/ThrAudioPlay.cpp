@@ -10,7 +10,10 @@
 #include "engine/PlayerMessages.h"
 #include "engine/WaveDataPlay.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -18,12 +21,17 @@ namespace sonavel {
 
 namespace {
 
-constexpr uint32_t kFirstDataPollMs = 1;
-// The idle pass after a burst of work, and the pause after a superseding request during which a
-// following burst collects so that it can be collapsed.
-constexpr uint32_t kIdleMs = 300;
-constexpr uint32_t kCollapseMs = 250;
+// The waits of the playback thread end with the message that brings what they wait for; this
+// bound only covers a wake that was lost.
+constexpr auto kLostWakeBound = std::chrono::seconds(1);
+// The deepest ring a driver keeps is half a second; the rest is room for a busy machine. Only
+// time the output plays counts: a pause holds the rest where it is.
+constexpr auto kPlayOutLimit = std::chrono::milliseconds(1500);
 constexpr uint32_t kShutdownWaitMs = 10000;
+
+// The listener's requests that cut whatever the thread waits for: they act at once.
+constexpr std::initializer_list<uint32_t> kCuttingRequests = {
+    WM_PLAYER_PLAY, WM_PLAYER_SEEK, WM_PLAYER_STOP, WM_PLAYER_PREVIOUS, WM_PLAYER_NEXT};
 
 bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
 {
@@ -126,7 +134,6 @@ uint64_t CThrAudioPlay::DeliveredSamples() const
 void CThrAudioPlay::PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     thread_.Post(message, wParam, lParam);
-    outputPosted_.Set();
 }
 
 void CThrAudioPlay::ReportError(const std::u16string& text)
@@ -201,24 +208,11 @@ bool CThrAudioPlay::IsCdMode() const
     return Entry(currentIndex_).sourceType == kSourceCdda;
 }
 
-void CThrAudioPlay::IdleFor(uint32_t ms)
-{
-    // The pauses let the user's requests collect so that a burst collapses, but what the output
-    // and the loaders report cannot wait: a track end must be followed by the preparation of the
-    // track after it before the device, at whatever pace its clock runs, has played the next one.
-    if (ms > 0) {
-        outputPosted_.Wait(ms);
-    }
-}
-
 void CThrAudioPlay::Run(MessageQueue& queue)
 {
     queue_ = &queue;
     playState_ = kPlayStopped;
     while (PumpMessage()) {
-        if (filter_.Empty() && queue.Size() == 0) {
-            IdleFor(kIdleMs);
-        }
     }
     slots_.SignalStop(0);
     slots_.SignalStop(1);
@@ -247,21 +241,21 @@ bool CThrAudioPlay::PumpMessage()
     if (quitSeen_ || !DrainQueue()) {
         return false;
     }
-    bool pauseAfter = false;
     if (filter_.Empty()) {
+        // The one place the thread idles: until the next message. A burst that arrives with it
+        // is collapsed with it.
         ThreadMessage message;
         if (!queue_->Get(message)) {
             return false;
         }
         filter_.Append(message);
-        pauseAfter = IsSupersedingMessage(message.message);
+        if (!DrainQueue()) {
+            return false;
+        }
     }
     filter_.Collapse();
     if (!filter_.Empty()) {
         Dispatch(filter_.PopFront());
-    }
-    if (pauseAfter) {
-        IdleFor(kCollapseMs);
     }
     return !quitSeen_;
 }
@@ -345,20 +339,50 @@ void CThrAudioPlay::OnStop(uintptr_t wParam)
 bool CThrAudioPlay::WaitForFirstData()
 {
     while (!slots_.FirstDataReady()) {
-        slots_.WaitFirstData(kFirstDataPollMs);
+        // The loader posts when the data is there.
+        queue_->WaitUntil(std::chrono::steady_clock::now() + kLostWakeBound);
         if (!DrainQueue()) {
             return false;
         }
+        filter_.RemoveAll(WM_PLAYER_FIRST_DATA);
         // A pause would toggle a track that has not started: it is lost.
         filter_.RemoveAll(WM_PLAYER_PAUSE);
-        const auto request =
-            filter_.Take({WM_PLAYER_PLAY, WM_PLAYER_SEEK, WM_PLAYER_STOP, WM_PLAYER_PREVIOUS, WM_PLAYER_NEXT});
-        if (request) {
+        if (const auto request = filter_.Take(kCuttingRequests)) {
             Dispatch(*request);
             return false;
         }
     }
     return true;
+}
+
+bool CThrAudioPlay::WaitForPlayedOut()
+{
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + kPlayOutLimit;
+    for (;;) {
+        const auto now = Clock::now();
+        auto wake = now + kLostWakeBound;
+        if (playState_ != kPlayPaused) {
+            const auto rest = renderer_->PlayOutRest();
+            if (!rest || now >= deadline) {
+                return true;
+            }
+            wake = std::min(now + *rest, deadline);
+        }
+        queue_->WaitUntil(wake);
+        if (!DrainQueue()) {
+            return false;
+        }
+        if (const auto request = filter_.Take(kCuttingRequests)) {
+            Dispatch(*request);
+            return false;
+        }
+        // The tail waits in the paused device and plays on when the listener resumes.
+        if (filter_.Take({WM_PLAYER_PAUSE})) {
+            OnPause();
+            deadline = Clock::now() + kPlayOutLimit;
+        }
+    }
 }
 
 void CThrAudioPlay::HandSlotFormat(int slotValue)
@@ -566,8 +590,12 @@ void CThrAudioPlay::OnReportTime()
 
 void CThrAudioPlay::OnShuffle(bool on)
 {
-    const auto lock = context_.playlist->Store().Lock();
-    context_.playlist->Store().SetShuffle(on, -1);
+    {
+        const auto lock = context_.playlist->Store().Lock();
+        context_.playlist->Store().SetShuffle(on, -1);
+    }
+    // The order after the current track changed: what was prepared for it no longer follows.
+    OnPlaylistChanged();
 }
 
 void CThrAudioPlay::OnRepeat(int32_t mode)

@@ -6,7 +6,6 @@
 #include "engine/PlayerMessageFilter.h"
 #include "engine/RendererHost.h"
 #include "engine/TrackSlots.h"
-#include "platform/Event.h"
 #include "platform/MessageThread.h"
 #include "sources/MusicTypes.h"
 
@@ -95,8 +94,6 @@ private:
     enum class PrepareVariant { AfterPlay, AfterSeekOrEdit, AfterSeamlessEnd };
 
     void Run(MessageQueue& queue);
-    // Waits up to ms, less when the output or a loader posts.
-    void IdleFor(uint32_t ms);
     bool PumpMessage();
     // Moves everything waiting in the thread's queue into the filter; false when a quit came.
     bool DrainQueue();
@@ -118,6 +115,9 @@ private:
     void StopAsRequested(uintptr_t wParam);
     // Waits for the loader's first data; false when a waiting request was carried out instead.
     bool WaitForFirstData();
+    // After the end of a stream's last track: waits until the device has played it, carrying out
+    // pauses meanwhile; false when a request that cuts was carried out instead.
+    bool WaitForPlayedOut();
     // Announces the track opened in the slot to the renderer.
     void HandSlotFormat(int slotValue);
     void PrepareNext(PrepareVariant variant);
@@ -142,7 +142,6 @@ private:
     PlaybackReports reports_;
     MessageThread thread_;
     MessageQueue* queue_ = nullptr;
-    Event outputPosted_{false, false};
     CThrAudioPlayMessageFilter filter_;
     bool quitSeen_ = false;
     std::atomic<int32_t> playState_{kPlayStopped};

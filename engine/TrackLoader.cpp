@@ -39,6 +39,17 @@ void CTrackSlots::RaiseLoading(int32_t percent)
     }
 }
 
+void CTrackSlots::SignalFirstData()
+{
+    if (firstDataReady_.IsSet()) {
+        return;
+    }
+    firstDataReady_.Set();
+    if (peers_.playback != nullptr) {
+        peers_.playback->PostToPlayer(WM_PLAYER_FIRST_DATA, 0, 0);
+    }
+}
+
 void CTrackSlots::LoaderRun(int slot)
 {
     const auto analyzer = Analyzer(slot);
@@ -47,7 +58,7 @@ void CTrackSlots::LoaderRun(int slot)
         Load(slot, analyzer, decoded);
     } else {
         SetSlotState(slot, kSlotComplete);
-        firstDataReady_.Set();
+        SignalFirstData();
     }
     // The other slot's loader may be waiting for the decoder, which this one no longer holds.
     loaderWake_[1 - slot].Set();
@@ -71,7 +82,7 @@ bool CTrackSlots::PushWhenRoom(
         bool wished = false;
         while (ring.Push(data, piece) == 0) {
             // A full ring is data enough for the output to start.
-            firstDataReady_.Set();
+            SignalFirstData();
             // A ring whose storage was taken away takes nothing more.
             if (loaderStop_[slot].IsSet() || ring.CapacityFrames() == 0) {
                 wake.ForgetRoom();
@@ -195,7 +206,7 @@ void CTrackSlots::Load(
         return;
     }
     loadedWhole_[slot] = !outOfMemory && result == kResultEndOfRange;
-    firstDataReady_.Set();
+    SignalFirstData();
     SetSlotState(slot, kSlotComplete);
 }
 

@@ -76,7 +76,6 @@ public:
     bool FirstDataReady() const { return firstDataReady_.IsSet(); }
     // The slot's loader read its whole range (it was not stopped and met no error).
     bool LoadedWhole(int slot) const { return loadedWhole_[slot & 1]; }
-    bool WaitFirstData(uint32_t timeoutMs) { return firstDataReady_.Wait(timeoutMs); }
 
     // ITrackSlotSource, for the feeder.
     int32_t SlotState(int slot) const override { return slotState_[slot & 1]; }
@@ -98,6 +97,8 @@ private:
     void WakeFeeder(int slot);
     MusicOpenParams OpenParams(const MusicTrackInfo& entry) const;
     void RaiseLoading(int32_t percent);
+    // Sets the first-data flag and tells the playback thread, once per load.
+    void SignalFirstData();
 
     TrackSlotPeers peers_;
     CWaveDataPlay* renderer_ = nullptr;

@@ -66,8 +66,9 @@ void CThrAudioPlay::PrepareNext(PrepareVariant variant)
     }
     if (variant != PrepareVariant::AfterSeamlessEnd) {
         const auto analyzer = slots_.Analyzer(slots_.CurrentSlot());
+        // A shuffled track starts the output anew: the track before it plays out alone first.
         const bool allowed = !IsCdMode() && analyzer && analyzer->CanPrepareAhead() && slots_.IsStreaming() &&
-            count >= 2 && repeatMode_ != kRepeatTitle && nextPosition < count &&
+            count >= 2 && repeatMode_ != kRepeatTitle && !store.IsShuffle() && nextPosition < count &&
             (nextPosition != 0 || repeatMode_ != kRepeatDefault);
         if (!allowed) {
             return;
@@ -165,9 +166,10 @@ void CThrAudioPlay::OnTrackEnd(uint32_t endKind, intptr_t fromOutput)
     if (playState_ == kPlayStopped) {
         return;
     }
-    if (endKind == 1 && fromOutput != 0) {
-        // Nothing follows in this stream: whatever comes next stops it, after its last sample.
-        renderer_->AwaitPlayedOut();
+    if (endKind == 1 && fromOutput != 0 && !WaitForPlayedOut()) {
+        // Nothing follows in this stream: whatever comes next stops it, after its last sample,
+        // unless the listener asked for a cut meanwhile.
+        return;
     }
     playState_ = kPlayPlaying;
     CPlaylistCtrlImpl& store = context_.playlist->Store();

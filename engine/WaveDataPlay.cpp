@@ -18,15 +18,12 @@ namespace {
 std::atomic<CWaveDataPlay*> activeRenderer{nullptr};
 
 constexpr uint64_t kTimerMinGapMs = CWaveDataPlay::kTimerPeriodMs / 2;
-constexpr int kPrimedWaits = 10;
-constexpr uint32_t kPrimedWaitMs = 10;
+constexpr uint32_t kPrimedWaitMs = 100;
 constexpr int kMaxDriverStarts = 2;
 constexpr int kAtomicAttempts = 100;
 constexpr int kFlushWaitMs = 1000;
-// The deepest ring a driver keeps is half a second; the rest is room for a busy machine.
-constexpr auto kPlayOutLimit = std::chrono::milliseconds(1500);
-constexpr auto kPlayOutPollMin = std::chrono::milliseconds(2);
-constexpr auto kPlayOutPollMax = std::chrono::milliseconds(50);
+// A rest never asks for less than this: the position moves in steps of the driver's writes.
+constexpr auto kPlayOutStepMin = std::chrono::milliseconds(2);
 
 const ASIOCallbacks kCallbacks = {
     &CWaveDataPlay::OnBufferSwitch,
@@ -318,7 +315,7 @@ int32_t CWaveDataPlay::StartOutput(
         }
     }
     feederStop_.Reset();
-    primed_ = false;
+    primed_.Reset();
     {
         std::lock_guard guard(outputLock_);
         markerStates_ = {};
@@ -339,9 +336,7 @@ int32_t CWaveDataPlay::StartOutput(
         StartTimer();
         return 0;
     }
-    for (int wait = 0; wait < kPrimedWaits && !primed_; ++wait) {
-        feederStop_.Wait(kPrimedWaitMs);
-    }
+    primed_.Wait(kPrimedWaitMs);
     if (StartDriver(nativeDsd, dop) != 0) {
         currentRate_ = 0.0;
         events_.PostToPlayer(WM_PLAYER_TRACK_END, 1, 0);
@@ -408,24 +403,18 @@ int32_t CWaveDataPlay::PauseToggle()
     return 1;
 }
 
-void CWaveDataPlay::AwaitPlayedOut()
+std::optional<std::chrono::milliseconds> CWaveDataPlay::PlayOutRest()
 {
     const int64_t end = streamEnd_;
-    if (!playing_ || end < 0) {
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kPlayOutLimit;
     ASIOSamples position = 0;
     ASIOTimeStamp stamp = 0;
-    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
     // A driver that cannot tell its position has nothing more to play.
-    while (playing_ && ASIOGetSamplePosition(wrapper_, &position, &stamp) == ASE_OK && position < end &&
-        std::chrono::steady_clock::now() < deadline) {
-        // Sleep about as long as the rest takes to play, looking again at least every 50 ms.
-        const auto rest = std::chrono::duration<double>(static_cast<double>(end - position) / rate);
-        std::this_thread::sleep_for(std::clamp(
-            std::chrono::duration_cast<std::chrono::milliseconds>(rest), kPlayOutPollMin, kPlayOutPollMax));
+    if (!playing_ || end < 0 || ASIOGetSamplePosition(wrapper_, &position, &stamp) != ASE_OK || position >= end) {
+        return std::nullopt;
     }
+    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
+    const auto rest = std::chrono::duration<double>(static_cast<double>(end - position) / rate);
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(rest), kPlayOutStepMin);
 }
 
 void CWaveDataPlay::StopOutput(OutputStop stop)

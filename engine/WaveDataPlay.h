@@ -13,12 +13,14 @@
 #include "sources/MusicTypes.h"
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,10 +72,11 @@ public:
     // 2 paused, 1 playing.
     int32_t PauseToggle();
     void StopOutput(OutputStop stop);
-    // After the buffer switch that handed over a stream's last sample (the end message): waits,
-    // bounded, until the device reports that sample played. The switches feed silence meanwhile,
-    // so the stream neither runs dry nor loses its tail when it is stopped next.
-    void AwaitPlayedOut();
+    // After the buffer switch that handed over a stream's last sample (the end message): how long
+    // the device still plays before that sample has been heard; none once it has, or when the
+    // device cannot tell. The switches feed silence meanwhile, so the stream neither runs dry nor
+    // loses its tail when it is stopped after that.
+    std::optional<std::chrono::milliseconds> PlayOutRest();
     void SetPosition(uint32_t seconds);
     // Drops what the feeder queued of the slot (with afterTrackEnd: only what follows the end of
     // the track being played from it) and waits until the feeder let go of it.
@@ -221,7 +224,8 @@ private:
     std::atomic<bool> playingDsd_{false};
     std::atomic<uint64_t> playedSamples_{0};
     std::atomic<bool> playing_{false};
-    std::atomic<bool> primed_{false};
+    // The feeder queued enough for the driver's start.
+    Event primed_{true, false};
     // Set by the first buffer switch that took data since the start; underruns count after it.
     bool dataConsumed_ = false;
     std::atomic<uint64_t> underruns_{0};

@@ -45,7 +45,7 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
                     }
                 }
                 if (target.queues[0].Size() > kPrimedChunks) {
-                    primed_ = true;
+                    primed_.Set();
                 }
                 feederWake_.ForgetRoom();
                 break;
@@ -223,7 +223,7 @@ void CWaveDataPlay::FeederRun()
         slot = 1 - slot;
         filled = 0;
     }
-    primed_ = true;
+    primed_.Set();
     {
         std::lock_guard guard(flushMutex_);
         feederRunning_ = false;

@@ -42,6 +42,12 @@ bool MessageQueue::Get(ThreadMessage& out)
     return out.message != WM_QUIT;
 }
 
+bool MessageQueue::WaitUntil(std::chrono::steady_clock::time_point time)
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_until(lock, time, [this] { return !messages_.empty(); });
+}
+
 void MessageQueue::Close()
 {
     std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,8 @@ public:
     bool Peek(ThreadMessage& out, bool remove);
     // Waits for a message and removes it; false when it is WM_QUIT.
     bool Get(ThreadMessage& out);
+    // Waits until a message is queued or the time comes; true when one is queued.
+    bool WaitUntil(std::chrono::steady_clock::time_point time);
     // Stops accepting posts; later Post calls fail, as posting to an ended thread does.
     void Close();
     size_t Size() const;

@@ -116,7 +116,7 @@ TEST_F(TrackLoaderTest, WaitingLoadersSleepAndAStopEndsTheirWaitAtOnce)
         SCOPED_TRACE("round " + std::to_string(round));
         slots_.SetLoadingSlot(0);
         const pid_t current = StartLoader();
-        ASSERT_TRUE(slots_.WaitFirstData(20000)) << "the ring never filled";
+        ASSERT_TRUE(test::Eventually([&] { return slots_.FirstDataReady(); })) << "the ring never filled";
         ExpectStaysAsleep(current);
         const pid_t next = StartLoader();
         ExpectStaysAsleep(next);
@@ -131,7 +131,7 @@ TEST_F(TrackLoaderTest, TheNextLoaderDecodesAsSoonAsTheCurrentOneLetsTheDecoderG
         SCOPED_TRACE("round " + std::to_string(round));
         slots_.SetLoadingSlot(0);
         StartLoader();
-        ASSERT_TRUE(slots_.WaitFirstData(20000)) << "the ring never filled";
+        ASSERT_TRUE(test::Eventually([&] { return slots_.FirstDataReady(); })) << "the ring never filled";
         ExpectStaysAsleep(StartLoader());
         const auto start = steady_clock::now();
         slots_.StopLoader(0);

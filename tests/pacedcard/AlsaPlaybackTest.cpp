@@ -10,6 +10,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -114,6 +116,42 @@ std::vector<uint8_t> WithoutDopMarkers(std::vector<uint8_t> played)
         played[frame + 2] = played[frame + 5] = 0;
     }
     return played;
+}
+
+// The recording without the player's silence: the frames that are all zero. The test patterns
+// never hold a zero byte.
+std::vector<uint8_t> WithoutSilence(const std::vector<uint8_t>& played, size_t frameBytes)
+{
+    std::vector<uint8_t> music;
+    for (size_t at = 0; at + frameBytes <= played.size(); at += frameBytes) {
+        const auto frame = played.begin() + static_cast<std::ptrdiff_t>(at);
+        if (std::any_of(frame, frame + static_cast<std::ptrdiff_t>(frameBytes), [](uint8_t b) { return b != 0; })) {
+            music.insert(music.end(), frame, frame + static_cast<std::ptrdiff_t>(frameBytes));
+        }
+    }
+    return music;
+}
+
+// The file names of the tracks in the order the front end announced them.
+std::vector<std::string> AnnouncedTracks(const std::string& output)
+{
+    static const std::regex announced(R"(track \d+/\d+: (\S+) \[)");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), announced); it != std::sregex_iterator();
+         ++it) {
+        names.push_back((*it)[1]);
+    }
+    return names;
+}
+
+// Where two byte strings first differ, for a message.
+std::string FirstDifference(const std::vector<uint8_t>& played, const std::vector<uint8_t>& expected)
+{
+    const size_t common = std::min(played.size(), expected.size());
+    const auto at = std::mismatch(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(common), expected.begin());
+    return "played " + std::to_string(played.size()) + " bytes of music, expected " +
+        std::to_string(expected.size()) + "; first difference at byte " +
+        std::to_string(at.first - played.begin());
 }
 
 class AlsaPlaybackTest : public ::testing::Test {
@@ -430,6 +468,46 @@ TEST_F(AlsaPlaybackTest, CardsThatCannotPlayAreErrorsNotHangs)
         const auto result = Play(c.options, {}, c.device);
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(AlsaPlaybackTest, NaturalEndsThatStartTheOutputAnewPlayEveryTrackWhole)
+{
+    // Each of these starts the output anew for the next track after a track's natural end; the
+    // card must first have played the ended track to its last sample.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<double> seconds;
+    };
+    const Case cases[] = {
+        {"shuffle, short tracks", {"--shuffle"}, {0.3, 0.05, 0.2}},
+        {"shuffle, 1 s tracks", {"--shuffle"}, {1.0, 1.0, 1.0}},
+        {"in memory, short tracks", {"--ram"}, {0.3, 0.05, 0.2}},
+        {"in memory and shuffled, 1 s tracks", {"--ram", "--shuffle"}, {1.0, 1.0, 1.0}},
+        {"one-frame tracks", {}, {1.0 / 44100, 1.0 / 44100, 0.1}},
+        {"one-frame tracks shuffled", {"--shuffle"}, {1.0 / 44100, 0.1, 1.0 / 44100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_.clear();
+        std::map<std::string, std::vector<uint8_t>> tracks;
+        for (const double seconds : c.seconds) {
+            const std::string name = std::to_string(files_.size() + 1) + ".wav";
+            tracks[name] = AddWave(name, 44100, 16, seconds);
+        }
+        test::PacedCardOptions options;
+        options.formats = "S16_LE";
+        const auto result = Play(options, c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto order = AnnouncedTracks(result.out + result.err);
+        ASSERT_EQ(order.size(), tracks.size()) << result.out << result.err;
+        std::vector<uint8_t> expected;
+        for (const auto& name : order) {
+            expected.insert(expected.end(), tracks[name].begin(), tracks[name].end());
+        }
+        const auto music = WithoutSilence(card_->Recording(), 4);
+        EXPECT_TRUE(music == expected) << FirstDifference(music, expected) << "\n" << card_->Log();
     }
 }
 
