@@ -308,11 +308,22 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
     }
 }
 
+void CThrAudioPlay::StopOutput(OutputStop stop)
+{
+    renderer_->StopOutput(stop);
+    // A short track is handed over whole right after its start, so its end can be waiting here
+    // already; taken for the next stream's end it would cut that stream before it sounded.
+    if (DrainQueue()) {
+        filter_.RemoveAll(WM_PLAYER_TRACK_END);
+        filter_.RemoveAll(WM_PLAYER_SLOT_FED);
+    }
+}
+
 void CThrAudioPlay::FullStop(OutputStop stop)
 {
     slots_.SignalStop(0);
     slots_.SignalStop(1);
-    renderer_->StopOutput(stop);
+    StopOutput(stop);
     if (renderer_->TakeDeviceLost()) {
         ReportError(u"Playback device is not available");
     }
@@ -516,7 +527,7 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
     const MusicTrackInfo entry = Entry(currentIndex_);
     const WAVEFORMATEX format = analyzer->Format();
     for (;;) {
-        renderer_->StopOutput(OutputStop::Seek);
+        StopOutput(OutputStop::Seek);
         slots_.SignalStop(0);
         slots_.SignalStop(1);
         slots_.StopLoader(0);

@@ -111,6 +111,9 @@ private:
     void OnPlaylistChanged();
     void OnOutputChanged();
 
+    // Stops the output and forgets what the stopped stream reported and the thread did not take
+    // yet: its track ends belong to no stream that plays.
+    void StopOutput(OutputStop stop);
     void FullStop(OutputStop stop);
     void StopAsRequested(uintptr_t wParam);
     // Waits for the loader's first data; false when a waiting request was carried out instead.
