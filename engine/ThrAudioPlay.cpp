@@ -444,6 +444,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     const bool reused = ramMode && lastLoaded_ && SameEntryButPlayed(*lastLoaded_, entry) &&
         slots_.Analyzer(current) != nullptr && slots_.LoadedWhole(current);
     if (reused) {
+        slotEntry_[current] = entryIndex;
         slots_.SetSlotState(current, kSlotComplete);
         slots_.Decoded(current)->Seek(0);
     } else {
@@ -455,7 +456,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
         Post(WM_PLAYER_STOP, 0, 0);
         return;
     }
-    if (!reused && !slots_.OpenInSlot(entryIndex, true)) {
+    if (!reused && !OpenForSlot(entryIndex, true)) {
         store.MarkPlayed(entryIndex);
         lastLoaded_.reset();
         RaiseEvent(kPlayerEventStopped, 0);
@@ -505,11 +506,11 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
         return;
     }
     const int current = slots_.CurrentSlot();
-    if (currentSourceReplaced_) {
+    if (slotEntry_[current] != currentIndex_) {
         // The slot's source is the track loading behind this one: the seek needs its own back.
         slots_.StopLoader(current);
         slots_.SetLoadingSlot(current);
-        if (!slots_.OpenInSlot(currentIndex_, true)) {
+        if (!OpenForSlot(currentIndex_, true)) {
             StopAsRequested(0);
             return;
         }

@@ -9,8 +9,10 @@
 #include "platform/MessageThread.h"
 #include "sources/MusicTypes.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,9 +126,11 @@ private:
     // Announces the track opened in the slot to the renderer.
     void HandSlotFormat(int slotValue);
     void PrepareNext(PrepareVariant variant);
-    // Once the current slot's track has been fed whole, loads the track after the prepared next
-    // one into it, so that a short next track never leaves the output without its follower.
+    // Once a slot's track has been fed whole, loads the track after the last prepared one into it,
+    // so that a run of short tracks never leaves the output without its followers.
     void PrepareBehind();
+    // Opens the entry in the loading slot, which from then on holds no other source.
+    bool OpenForSlot(int32_t entryIndex, bool reportErrors);
     // Forgets the tracks prepared after the current one.
     void ForgetPrepared();
     void ContinueSeamlessly(int32_t entryIndex);
@@ -155,12 +159,11 @@ private:
     CTrackSlots slots_;
     std::unique_ptr<CWaveDataPlay> renderer_;
     std::optional<MusicTrackInfo> lastLoaded_;
-    // Entries prepared in the other slot (the next one) and behind the current track in the
-    // current slot (the one after it); -1 for none.
-    int32_t nextPrepared_ = -1;
-    int32_t behindPrepared_ = -1;
-    // The current slot's source was replaced by a track loading behind the current one.
-    bool currentSourceReplaced_ = false;
+    // The entries prepared after the current one, in play order: the first in the other slot, the
+    // next behind the current track in its slot, and so on alternately.
+    std::deque<int32_t> prepared_;
+    // The entry whose source each slot holds (the last one opened there).
+    std::array<int32_t, 2> slotEntry_{-1, -1};
 };
 
 } // namespace sonavel

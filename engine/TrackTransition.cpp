@@ -82,7 +82,7 @@ void CThrAudioPlay::PrepareNext(PrepareVariant variant)
         return;
     }
     const int slot = slots_.LoadingSlot();
-    if (!slots_.OpenInSlot(nextIndex, false)) {
+    if (!OpenForSlot(nextIndex, false)) {
         if (variant != PrepareVariant::AfterPlay) {
             store.MarkPlayed(nextIndex);
         }
@@ -92,59 +92,65 @@ void CThrAudioPlay::PrepareNext(PrepareVariant variant)
     const bool prepareAhead = analyzer && analyzer->CanPrepareAhead();
     if (prepareAhead || variant == PrepareVariant::AfterSeamlessEnd) {
         slots_.StartLoader();
-        nextPrepared_ = nextIndex;
+        prepared_.assign(1, nextIndex);
     }
     HandSlotFormat(slot);
 }
 
+bool CThrAudioPlay::OpenForSlot(int32_t entryIndex, bool reportErrors)
+{
+    // Whatever the outcome, the slot no longer holds the source it had.
+    slotEntry_[slots_.LoadingSlot()] = entryIndex;
+    return slots_.OpenInSlot(entryIndex, reportErrors);
+}
+
 void CThrAudioPlay::PrepareBehind()
 {
-    const int current = slots_.CurrentSlot();
-    const int other = 1 - current;
-    // Only a slot whose track the feeder has taken whole (streaming mode sets it idle then), in
-    // a plain order that goes on past the prepared next entry.
-    if (playState_ == kPlayStopped || behindPrepared_ >= 0 || nextPrepared_ < 0 || !slots_.IsStreaming() ||
-        IsCdMode() || repeatMode_ == kRepeatTitle || slots_.SlotState(current) != kSlotIdle ||
-        slots_.LoadingSlot() != current) {
+    // The tracks after the current one alternate between the slots, each loaded behind the one
+    // before it in its slot once the feeder has taken that one whole (streaming mode sets the
+    // slot idle then): as many as the queues hold, in a plain order of tracks that join.
+    if (playState_ == kPlayStopped || prepared_.empty() || !slots_.IsStreaming() || IsCdMode() ||
+        repeatMode_ == kRepeatTitle) {
         return;
     }
-    const auto nextSource = slots_.Analyzer(other);
-    if (!nextSource || !nextSource->CanPrepareAhead()) {
+    const int slot = (slots_.CurrentSlot() + static_cast<int>(prepared_.size()) + 1) & 1;
+    if (slots_.SlotState(slot) != kSlotIdle || slots_.LoadingSlot() != slot) {
+        return;
+    }
+    const auto lastSource = slots_.Analyzer(1 - slot);
+    if (!lastSource || !lastSource->CanPrepareAhead()) {
         return;
     }
     CPlaylistCtrlImpl& store = context_.playlist->Store();
-    if (store.IsShuffle()) {
+    if (store.IsShuffle() || store.GetPosition() < 0) {
         return;
     }
     const std::vector<int32_t> order = store.GetOrder();
-    const size_t position = static_cast<size_t>(store.GetPosition()) + 2;
-    if (store.GetPosition() < 0 || position >= order.size()) {
+    const size_t position = static_cast<size_t>(store.GetPosition()) + prepared_.size() + 1;
+    if (position >= order.size()) {
         return;
     }
     const int32_t entryIndex = order[position];
     const MusicTrackInfo after = Entry(entryIndex);
-    if (after.played || !JoinsSeamlessly(Entry(nextPrepared_), after)) {
+    if (after.played || !JoinsSeamlessly(Entry(prepared_.back()), after)) {
         return;
     }
     // A failure here is left to the ordinary preparation, which marks the entry.
-    currentSourceReplaced_ = true;
-    if (!slots_.OpenInSlot(entryIndex, false)) {
+    if (!OpenForSlot(entryIndex, false)) {
         return;
     }
-    const auto source = slots_.Analyzer(current);
+    const auto source = slots_.Analyzer(slot);
     if (!source || !source->CanPrepareAhead()) {
         return;
     }
     slots_.StartLoader(true);
-    behindPrepared_ = entryIndex;
-    HandSlotFormat(current);
+    prepared_.push_back(entryIndex);
+    HandSlotFormat(slot);
 }
 
 void CThrAudioPlay::ForgetPrepared()
 {
-    nextPrepared_ = -1;
-    behindPrepared_ = -1;
-    currentSourceReplaced_ = false;
+    prepared_.clear();
 }
 
 void CThrAudioPlay::ContinueSeamlessly(int32_t entryIndex)
@@ -152,10 +158,10 @@ void CThrAudioPlay::ContinueSeamlessly(int32_t entryIndex)
     slots_.SetCurrentSlot(1 - slots_.CurrentSlot());
     currentIndex_ = entryIndex;
     RaiseStarted(Entry(entryIndex), entryIndex, 0);
-    currentSourceReplaced_ = false;
-    nextPrepared_ = behindPrepared_;
-    behindPrepared_ = -1;
-    if (nextPrepared_ < 0) {
+    if (!prepared_.empty()) {
+        prepared_.pop_front();
+    }
+    if (prepared_.empty()) {
         PrepareNext(PrepareVariant::AfterSeamlessEnd);
     }
     PrepareBehind();
@@ -210,8 +216,9 @@ void CThrAudioPlay::OnPlaylistChanged()
     }
     const int current = slots_.CurrentSlot();
     const int other = 1 - current;
-    // The old preparations no longer count: the renderer must not switch to them.
-    if (behindPrepared_ >= 0) {
+    // The old preparations no longer count: the renderer must not switch to them. The second one
+    // and every other after it went behind the current track in its slot.
+    if (prepared_.size() >= 2) {
         slots_.StopLoader(current);
         slots_.ClearContainer(current);
         renderer_->RequestFlush(current, true);
@@ -221,8 +228,7 @@ void CThrAudioPlay::OnPlaylistChanged()
     slots_.ClearContainer(other);
     renderer_->RequestFlush(other);
     renderer_->SetSlotFormat(0, 1, false, other, 0.0, false);
-    nextPrepared_ = -1;
-    behindPrepared_ = -1;
+    prepared_.clear();
     slots_.SetLoadingSlot(other);
     PrepareNext(PrepareVariant::AfterSeekOrEdit);
     PrepareBehind();

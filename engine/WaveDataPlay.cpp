@@ -181,7 +181,11 @@ void CWaveDataPlay::SetSlotFormat(
     const bool native = settings_->Get().decodeMode == kDecodeModeNativeDsd;
     nativeMode_ = native;
     slot.rate = isDsd ? rate * (native ? 32.0 : 2.0) : rate;
-    slot.announced = rate > 0.0;
+    if (rate > 0.0) {
+        ++slot.announced;
+    } else {
+        slot.announced = 0;
+    }
     if ((target & 1) != renderSlot_ || !feederThread_.joinable()) {
         for (Consumer& consumer : slot.consumers) {
             consumer = {};
@@ -323,7 +327,7 @@ int32_t CWaveDataPlay::StartOutput(
         streamEnd_ = -1;
         // The track announced for the slot starts now.
         playingDsd_ = isDsd;
-        slots_[slot].announced = false;
+        slots_[slot].announced = 0;
     }
     {
         std::lock_guard guard(flushMutex_);
@@ -439,7 +443,7 @@ void CWaveDataPlay::StopOutput(OutputStop stop)
         for (Consumer& consumer : slot.consumers) {
             consumer = {};
         }
-        slot.announced = false;
+        slot.announced = 0;
     }
     playing_ = false;
     playedSamples_ = 0;

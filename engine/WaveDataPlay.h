@@ -62,8 +62,9 @@ public:
     int32_t OpenOutput(int32_t format, const std::u16string& name);
     // Frees the buffers and gives the driver up.
     void CloseOutput();
-    // Announces the track that starts next from `slot`'s queues (a rate of 0 withdraws it). A slot
-    // the output is playing from keeps its place: the announced track follows the one it plays.
+    // Announces one more track to start from `slot`'s queues, behind what is queued there (a rate
+    // of 0 withdraws every announcement). A slot the output is playing from keeps its place: the
+    // announced track follows the one it plays.
     // Channels and block align come with the call as the playback thread has them; the feeder
     // reads both from the slot's own format.
     void SetSlotFormat(uint32_t channels, uint32_t blockAlign, bool prepareAhead, int slot, double rate, bool isDsd);
@@ -132,8 +133,9 @@ private:
         std::atomic<bool> prepareAhead{false};
         std::atomic<double> rate{0.0};
         std::atomic<int> channels{0};
-        // A track is announced to start next from the slot's queues.
-        std::atomic<bool> announced{false};
+        // Tracks announced to start from the slot's queues, each behind the end marker of the one
+        // before it in the slot: short tracks alternate between the slots, several in each.
+        std::atomic<int> announced{0};
         int32_t endCountdown = -1;
         uint32_t endKind = 0;
         std::array<Consumer, kMaxOutputChannels> consumers;
@@ -141,11 +143,13 @@ private:
         std::atomic<bool> flushRequest{false};
         std::atomic<bool> tailFlushRequest{false};
     };
-    // A stretch of one half filled from one slot; the last one of a half may end without a switch.
-    struct Segment {
-        int slot = 0;
+    // What one half of the last channel was filled with: the samples of every track in it, the
+    // moves from a track's end into the other slot, and the last stretch, which may end without one.
+    struct HalfFill {
+        int switches = 0;
         uint64_t samples = 0;
-        bool ended = false;
+        uint64_t finalSamples = 0;
+        bool finalEnded = false;
     };
 
     // The buffers a stream of a track with this many channels plays through, once the device is
@@ -159,13 +163,13 @@ private:
         size_t bytes, size_t& chunks, bool& endMet) noexcept;
     // Chunks queued on every channel of the slot (queue lock held).
     size_t QueuedChunks(const Slot& slot) const noexcept;
-    // The output may move into the slot at a track's end: its announced track has the output's
-    // rate and format.
+    // The output may move into the slot at a track's end: the tracks announced there have the
+    // output's rate and format.
     bool Joinable(int slot) const noexcept;
     // Fills one channel's half from the slot being played and, at track ends, from the slots it
-    // moves into; the segments of the last channel are recorded.
+    // moves into while they have announced tracks; what the last channel got is recorded.
     size_t FillChannel(int channel, uint8_t* target, size_t bytes, bool dop, std::array<size_t, 2> chunks,
-        const std::array<bool, 2>& joinable, std::array<Segment, 3>* segments, int* segmentCount) noexcept;
+        const std::array<bool, 2>& joinable, std::array<int, 2> announced, HalfFill* fill) noexcept;
     void FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept;
     bool SlotStarving(const Slot& slot) const noexcept;
     void FillAllWithSilence(bool nativeDsd, bool dop);

@@ -54,7 +54,7 @@ bool CWaveDataPlay::Joinable(int slot) const noexcept
     // DoP goes out in the PCM format and its carrier rate can be a PCM track's rate: the DSD kind
     // must match too, or PCM words would follow DoP words in one stream (and the playback thread,
     // whose seamless test refuses the pair, would restart the track the output already began).
-    return next.announced && next.rate == currentRate_ &&
+    return next.rate == currentRate_ &&
         (native ? kOutputFormatNativeDsd : kOutputFormatPcm) == currentFormat_ && next.dsd == playingDsd_ &&
         next.prepareAhead && BuffersFor(next.channels) == outputBuffers_;
 }
@@ -127,31 +127,32 @@ size_t CWaveDataPlay::QueuedChunks(const Slot& slot) const noexcept
 }
 
 size_t CWaveDataPlay::FillChannel(int channel, uint8_t* target, size_t bytes, bool dop, std::array<size_t, 2> chunks,
-    const std::array<bool, 2>& joinable, std::array<Segment, 3>* segments, int* segmentCount) noexcept
+    const std::array<bool, 2>& joinable, std::array<int, 2> announced, HalfFill* fill) noexcept
 {
     const SampleTypeRow& row = *typeRows_[channel];
     int slot = renderSlot_;
     size_t written = 0;
-    int count = 0;
-    // Each slot is moved into at most once: its announcement is used up by that.
-    for (int hop = 0;; ++hop) {
+    // Every move into a slot uses up one of its announcements; the queued chunks bound the rest.
+    for (;;) {
         bool endMet = false;
         const size_t got =
             FillFromQueue(slots_[slot], channel, row, dop, target + written, bytes - written, chunks[slot], endMet);
         written += got;
-        if (segments != nullptr) {
-            (*segments)[count] = {slot, got * 8 / row.bits, endMet};
+        if (fill != nullptr) {
+            fill->samples += got * 8 / row.bits;
+            fill->finalSamples = got * 8 / row.bits;
+            fill->finalEnded = endMet;
         }
-        ++count;
         const int next = 1 - slot;
         // Gapless: the rest of this half comes from the track that follows when it may.
-        if (!endMet || hop == 2 || !joinable[next]) {
+        if (!endMet || !joinable[next] || announced[next] == 0) {
             break;
         }
+        --announced[next];
         slot = next;
-    }
-    if (segmentCount != nullptr) {
-        *segmentCount = count;
+        if (fill != nullptr) {
+            ++fill->switches;
+        }
     }
     return written;
 }
@@ -175,14 +176,14 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         chunks = {QueuedChunks(slots_[0]), QueuedChunks(slots_[1])};
     }
     const std::array<bool, 2> joinable = {Joinable(0), Joinable(1)};
+    const std::array<int, 2> announced = {slots_[0].announced.load(), slots_[1].announced.load()};
     const bool nativeDsd = nativeMode_ && playingDsd_;
     const bool dop = playingDsd_ && !nativeDsd;
     const bool playing = slots_[current].endCountdown < 0;
     if (playing && starving && dataConsumed_) {
         ++underruns_;
     }
-    std::array<Segment, 3> segments{};
-    int segmentCount = 0;
+    HalfFill fill;
     const int last = outputBuffers_ - 1;
     for (int channel = 0; channel < outputBuffers_; ++channel) {
         const SampleTypeRow* row = typeRows_[channel];
@@ -193,17 +194,14 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         const size_t bytes = size_t{row->bits} * static_cast<size_t>(preferredSize_) / 8;
         size_t written = 0;
         if (playing && !starving) {
-            written = FillChannel(channel, target, bytes, dop, chunks, joinable,
-                channel == last ? &segments : nullptr, channel == last ? &segmentCount : nullptr);
+            written = FillChannel(channel, target, bytes, dop, chunks, joinable, announced,
+                channel == last ? &fill : nullptr);
         }
         if (written < bytes) {
             FillSilence(channel, dop, nativeDsd, target + written, bytes - written);
         }
     }
-    uint64_t samples = 0;
-    for (int segment = 0; segment < segmentCount; ++segment) {
-        samples += segments[segment].samples;
-    }
+    const uint64_t samples = fill.samples;
     if (samples > 0) {
         dataConsumed_ = true;
         deliveredSamples_ += samples;
@@ -217,20 +215,19 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
             feederWake_.Taken(fed, FullestQueue(slots_[fed].queues, outputBuffers_));
         }
     }
-    // Every segment after the first began with a switch to the slot of the track that followed.
-    for (int segment = 1; segment < segmentCount; ++segment) {
-        Slot& entered = slots_[segments[segment].slot];
-        entered.announced = false;
-        entered.endCountdown = -1;
-        entered.endKind = 0;
-        renderSlot_ = segments[segment].slot;
+    // Each switch moved into the other slot, to the track announced there first.
+    const int switches = fill.switches;
+    for (int entered = 0; entered < switches; ++entered) {
+        Slot& into = slots_[1 - renderSlot_];
+        --into.announced;
+        into.endCountdown = -1;
+        into.endKind = 0;
+        renderSlot_ = 1 - renderSlot_;
     }
-    const int switches = std::max(segmentCount - 1, 0);
     // The count starts again with the track the output moved into.
-    const uint64_t finalSamples = segmentCount > 0 ? segments[segmentCount - 1].samples : 0;
-    playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + finalSamples;
+    playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + fill.finalSamples;
     Slot& slot = slots_[renderSlot_];
-    if (segmentCount > 0 && segments[segmentCount - 1].ended) {
+    if (fill.finalEnded) {
         // The track ended and nothing may follow it in this stream: the end message goes out once
         // the last half holding it has been handed over.
         slot.endKind = 1;

@@ -174,11 +174,26 @@ void PlayAlbum(const StressRow& row, double speed)
     }
 }
 
+// A second, then `count` tracks shorter than a half buffer of lengths 1 to 509, then a second.
+std::vector<uint32_t> ShortRun(uint32_t count)
+{
+    std::vector<uint32_t> lengths{kSecond};
+    for (uint32_t track = 0; track < count; ++track) {
+        lengths.push_back(track * 97 % 509 + 1);
+    }
+    lengths.push_back(kSecond);
+    return lengths;
+}
+
 const StressRow kRows[] = {
     {"OneFrameTracksAtBothEnds", Kind::Wave, {1, kSecond, 1}, 1},
     {"HalfBufferEdgesAtTwenty", Kind::Wave, {kHalf - 1, kSecond, kHalf, kSecond, kHalf + 1}, 20, 2, 24},
     {"ChunkEdgesAtAHundred", Kind::Wave, {kChunk - 1, kSecond, kChunk + 1}, 100, 2, 32},
     {"OneFrameBetweenTwoTracks", Kind::Wave, {kSecond, 1, kSecond}, 1},
+    {"ARunOfTracksShorterThanAHalfAtRealTime", Kind::Wave, {kSecond, 1, 100, 1, 300, 2, 511, 7, kSecond}, 1},
+    {"ARunOfTracksShorterThanAHalfAtTwenty", Kind::Wave, {kSecond, 1, 100, 1, 300, 2, 511, 7, kSecond}, 20},
+    {"ARunOfTracksShorterThanAHalfAtAHundred", Kind::Wave, {kSecond, 3, 1, 200, 1, 1, 64, 1, 5, kSecond}, 100},
+    {"FortyTracksShorterThanAHalfAtAHundred", Kind::Wave, ShortRun(40), 100},
     {"FloatAroundAHalf", Kind::Wave, {kHalf, kSecond, kHalf + 1}, 20, 2, 32, true},
     {"Mono", Kind::Wave, {kSecond, kChunk + 1, kSecond}, 100, 1},
     {"SixChannels", Kind::Wave, {kChunk - 1, kHalf + 1, kSecond}, 20, 6, 24},
