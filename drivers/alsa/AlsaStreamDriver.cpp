@@ -1,5 +1,7 @@
 #include "drivers/alsa/AlsaStreamDriver.h"
 
+#include "drivers/alsa/PcmConfiguration.h"
+
 #include <algorithm>
 
 #include <sys/eventfd.h>
@@ -16,15 +18,15 @@ constexpr int kFallbackWaitMs = 20;
 } // namespace
 
 AlsaStreamDriver::AlsaStreamDriver(std::string device)
-    : DoubleBufferDriver(true), device_(std::move(device)), stopFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : DoubleBufferDriver(true), device_(std::move(device)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
 AlsaStreamDriver::~AlsaStreamDriver()
 {
     ClosePcm();
-    if (stopFd_ >= 0) {
-        close(stopFd_);
+    if (wakeFd_ >= 0) {
+        close(wakeFd_);
     }
 }
 
@@ -105,12 +107,17 @@ void AlsaStreamDriver::SetStreamLayout(
     interleaved_.assign(halfFrames * channels * format.bytesPerChannelFrame, 0);
     // What the writer polls: the PCM's descriptors, which stay as they are while it is open, and
     // the stop's eventfd last.
-    const int count = stopFd_ >= 0 ? snd_pcm_poll_descriptors_count(pcm_) : 0;
+    const int count = wakeFd_ >= 0 ? snd_pcm_poll_descriptors_count(pcm_) : 0;
     pollFds_.assign(static_cast<size_t>(std::max(count, 0)), pollfd{});
     if (count > 0) {
         snd_pcm_poll_descriptors(pcm_, pollFds_.data(), static_cast<unsigned int>(count));
-        pollFds_.push_back({stopFd_, POLLIN, 0});
+        pollFds_.push_back({wakeFd_, POLLIN, 0});
     }
+    // Only a PCM that cannot pause needs a copy of what its ring may hold.
+    const PcmRing ring = CurrentRing(pcm_);
+    canPause_ = ring.canPause;
+    history_.Reset(canPause_ ? 0 : ring.frames, FrameBytes());
+    replay_.reserve(canPause_ ? 0 : ring.frames * FrameBytes());
 }
 
 void AlsaStreamDriver::ReleaseStream()
@@ -121,6 +128,8 @@ void AlsaStreamDriver::ReleaseStream()
     channelHalves_.clear();
     pollFds_.clear();
     interleaved_.clear();
+    history_.Reset(0, 0);
+    replay_ = {};
 }
 
 int AlsaStreamDriver::PreparePcm()
@@ -129,13 +138,76 @@ int AlsaStreamDriver::PreparePcm()
     writtenFrames_ = 0;
     // A stop asked while nothing played is no stop of this stream.
     eventfd_t stops = 0;
-    eventfd_read(stopFd_, &stops);
+    eventfd_read(wakeFd_, &stops);
+    history_.Clear();
+    pausedAs_ = PausedAs::Nothing;
     return snd_pcm_prepare(pcm_);
 }
 
-void AlsaStreamDriver::WakeForStop() noexcept
+void AlsaStreamDriver::WakeCallbackThread() noexcept
 {
-    eventfd_write(stopFd_, 1);
+    eventfd_write(wakeFd_, 1);
+}
+
+bool AlsaStreamDriver::PauseDevice()
+{
+    pausedAs_ = PausedAs::Nothing;
+    if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) {
+        // Not started yet (its ring still filling) or run dry: nothing plays, what is queued waits.
+        return true;
+    }
+    if (canPause_) {
+        pausedAs_ = PausedAs::Device;
+        return snd_pcm_pause(pcm_, 1) == 0;
+    }
+    if (snd_pcm_drop(pcm_) < 0) {
+        return false;
+    }
+    // The drop leaves the position where the card stopped: what lies between it and the last frame
+    // written was never played. A position the card reported late can only make that more, so
+    // frames are at worst heard twice, never lost.
+    snd_pcm_status_t* status = nullptr;
+    snd_pcm_status_alloca(&status);
+    const snd_pcm_uframes_t ring = history_.Capacity();
+    snd_pcm_uframes_t unplayed = 0;
+    if (snd_pcm_status(pcm_, status) == 0) {
+        unplayed = ring - std::min(snd_pcm_status_get_avail(status), ring);
+    }
+    const size_t kept = history_.CopyLast(unplayed, replay_);
+    writtenFrames_ -= kept;
+    pausedAs_ = PausedAs::Restart;
+    return true;
+}
+
+bool AlsaStreamDriver::ResumeDevice()
+{
+    switch (pausedAs_) {
+    case PausedAs::Nothing:
+        return true;
+    case PausedAs::Device:
+        // A PCM suspended or run dry while paused plays again once prepared.
+        return snd_pcm_pause(pcm_, 0) == 0 || snd_pcm_prepare(pcm_) == 0;
+    case PausedAs::Restart:
+        break;
+    }
+    if (snd_pcm_prepare(pcm_) < 0) {
+        return false;
+    }
+    // The ring is empty after the prepare and holds all the frames kept.
+    const size_t frames = replay_.size() / FrameBytes();
+    for (size_t done = 0; done < frames;) {
+        const snd_pcm_sframes_t written =
+            snd_pcm_writei(pcm_, replay_.data() + done * FrameBytes(), frames - done);
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    history_.Clear();
+    history_.Append(replay_.data(), frames);
+    writtenFrames_ += frames;
+    FramesWritten();
+    return true;
 }
 
 bool AlsaStreamDriver::AwaitRoom()
@@ -152,7 +224,10 @@ bool AlsaStreamDriver::AwaitRoom()
             return true;
         }
         if ((pollFds_[pcmFds].revents & POLLIN) != 0) {
-            return false;
+            // A stop or a pause: the writer's loop tells which.
+            eventfd_t asked = 0;
+            eventfd_read(wakeFd_, &asked);
+            return !StopRequested();
         }
         unsigned short revents = 0;
         const int answered = snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), pcmFds, &revents);
@@ -185,6 +260,14 @@ bool AlsaStreamDriver::WriteFrames(const uint8_t* data, size_t frames)
 {
     const size_t frameBytes = FrameBytes();
     while (frames > 0 && !StopRequested()) {
+        // A pause holds the writer here, with the rest of the half still to write at the resume.
+        if (!HoldWhilePaused()) {
+            gone_ = true;
+            return false;
+        }
+        if (StopRequested()) {
+            break;
+        }
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
         if (written == -EAGAIN || written == 0) {
             if (!AwaitRoom()) {
@@ -203,6 +286,7 @@ bool AlsaStreamDriver::WriteFrames(const uint8_t* data, size_t frames)
             gone_ = true;
             return false;
         }
+        history_.Append(data, static_cast<size_t>(written));
         data += static_cast<size_t>(written) * frameBytes;
         frames -= static_cast<size_t>(written);
         writtenFrames_ += static_cast<uint64_t>(written);

@@ -49,9 +49,9 @@ public:
     ASIOError setClockSource(AsioLong) override { return ASE_OK; }
     ASIOError getChannelInfo(ASIOChannelInfo*) override { return ASE_OK; }
     ASIOError controlPanel() override { return ASE_OK; }
-    ASIOError future(AsioLong, void*) override { return ASE_InvalidParameter; }
 
 private:
+    ASIOError IoFormatFuture(AsioLong, void*) override { return ASE_InvalidParameter; }
     AsioLong OutputChannelCount() const override { return 2; }
     bool IsBufferSizeAllowed(AsioLong size) const override { return size == 16; }
     int32_t ChannelType(AsioLong) const override { return ASIOSTInt32LSB; }
