@@ -3,6 +3,8 @@
 #include "drivers/alsa/PcmConfiguration.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -116,6 +118,7 @@ void AlsaStreamDriver::SetStreamLayout(
     // Only a PCM that cannot pause needs a copy of what its ring may hold.
     const PcmRing ring = CurrentRing(pcm_);
     canPause_ = ring.canPause;
+    frameRate_ = ring.rate;
     history_.Reset(canPause_ ? 0 : ring.frames, FrameBytes());
     replay_.reserve(canPause_ ? 0 : ring.frames * FrameBytes());
 }
@@ -160,18 +163,26 @@ bool AlsaStreamDriver::PauseDevice()
         pausedAs_ = PausedAs::Device;
         return snd_pcm_pause(pcm_, 1) == 0;
     }
+    // What was queued just before the drop, less what the card can have played since, is still
+    // unplayed; where the PCM keeps its position through the drop (the kernel's do), the position
+    // it stopped at tells exactly. The larger of the two is kept: a PCM that forgets its position
+    // then repeats at most what it played in those microseconds, and loses nothing.
+    const auto asked = std::chrono::steady_clock::now();
+    snd_pcm_sframes_t queued = 0;
+    if (snd_pcm_delay(pcm_, &queued) < 0 || queued < 0) {
+        queued = 0;
+    }
     if (snd_pcm_drop(pcm_) < 0) {
         return false;
     }
-    // The drop leaves the position where the card stopped: what lies between it and the last frame
-    // written was never played. A position the card reported late can only make that more, so
-    // frames are at worst heard twice, never lost.
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const auto playable = static_cast<snd_pcm_sframes_t>(std::ceil(since * frameRate_));
     snd_pcm_status_t* status = nullptr;
     snd_pcm_status_alloca(&status);
     const snd_pcm_uframes_t ring = history_.Capacity();
-    snd_pcm_uframes_t unplayed = 0;
+    auto unplayed = static_cast<snd_pcm_uframes_t>(std::max<snd_pcm_sframes_t>(queued - playable, 0));
     if (snd_pcm_status(pcm_, status) == 0) {
-        unplayed = ring - std::min(snd_pcm_status_get_avail(status), ring);
+        unplayed = std::max(unplayed, ring - std::min(snd_pcm_status_get_avail(status), ring));
     }
     const size_t kept = history_.CopyLast(unplayed, replay_);
     writtenFrames_ -= kept;

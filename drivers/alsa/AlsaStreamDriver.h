@@ -101,6 +101,7 @@ private:
     // the frames it had not played kept in replay_ for the restart.
     enum class PausedAs { Nothing, Device, Restart };
     bool canPause_ = false;
+    unsigned int frameRate_ = 0;
     PausedAs pausedAs_ = PausedAs::Nothing;
     FrameHistory history_;
     std::vector<uint8_t> replay_;
