@@ -196,8 +196,7 @@ bool AlsaStreamDriver::ResumeDevice()
     case PausedAs::Nothing:
         return true;
     case PausedAs::Device:
-        // A PCM suspended or run dry while paused plays again once prepared.
-        return snd_pcm_pause(pcm_, 0) == 0 || snd_pcm_prepare(pcm_) == 0;
+        return snd_pcm_pause(pcm_, 0) == 0;
     case PausedAs::Restart:
         break;
     }

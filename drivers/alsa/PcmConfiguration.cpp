@@ -63,7 +63,8 @@ PcmRing CurrentRing(snd_pcm_t* pcm)
     }
     const HwParams params(raw);
     PcmRing ring;
-    if (snd_pcm_hw_params_current(pcm, raw) == 0 && snd_pcm_hw_params_get_buffer_size(raw, &ring.frames) == 0) {
+    if (snd_pcm_hw_params_current(pcm, raw) == 0 &&
+        snd_pcm_hw_params_get_buffer_size(raw, &ring.frames) == 0) {
         snd_pcm_hw_params_get_rate(raw, &ring.rate, nullptr);
         ring.canPause = snd_pcm_hw_params_can_pause(raw) != 0;
     }

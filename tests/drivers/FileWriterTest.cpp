@@ -141,7 +141,8 @@ TEST_F(FileWriterTest, APauseHoldsTheClockAndTheFileGoesOnWithTheNextHalf)
         const auto resumed = std::chrono::steady_clock::now();
         ASSERT_EQ(wrapper->Future(kAsioResumeStream, nullptr), ASE_SUCCESS);
         ASSERT_TRUE(host.WaitForSwitches(paused + 10));
-        EXPECT_GE(std::chrono::steady_clock::now() - resumed, 9 * kHalfTime) << "the clock caught up the pause";
+        EXPECT_GE(std::chrono::steady_clock::now() - resumed, 9 * kHalfTime)
+            << "the clock caught up the pause";
         // The half filled last is handed over at the stop, paused or not.
         ASSERT_EQ(wrapper->Future(kAsioPauseStream, nullptr), ASE_SUCCESS);
         ASSERT_EQ(wrapper->Stop(), ASE_OK);

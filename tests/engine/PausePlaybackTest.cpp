@@ -192,7 +192,8 @@ public:
         const auto mismatch = std::mismatch(played.begin(), played.end(), music_.begin(), music_.end());
         EXPECT_EQ(played.size(), music_.size());
         EXPECT_TRUE(mismatch.first == played.end() && mismatch.second == music_.end())
-            << "the music breaks off at byte " << (mismatch.first - played.begin()) << " of " << music_.size();
+            << "the music breaks off at byte " << (mismatch.first - played.begin()) << " of "
+            << music_.size();
         EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
     }
 
