@@ -108,7 +108,7 @@ void AlsaStreamDriver::SetStreamLayout(
     channelHalves_.assign(channels, nullptr);
     interleaved_.assign(halfFrames * channels * format.bytesPerChannelFrame, 0);
     // What the writer polls: the PCM's descriptors, which stay as they are while it is open, and
-    // the stop's eventfd last.
+    // the eventfd that a stop or a pause signals, last.
     const int count = wakeFd_ >= 0 ? snd_pcm_poll_descriptors_count(pcm_) : 0;
     pollFds_.assign(static_cast<size_t>(std::max(count, 0)), pollfd{});
     if (count > 0) {
@@ -139,9 +139,9 @@ int AlsaStreamDriver::PreparePcm()
 {
     gone_ = false;
     writtenFrames_ = 0;
-    // A stop asked while nothing played is no stop of this stream.
-    eventfd_t stops = 0;
-    eventfd_read(wakeFd_, &stops);
+    // A stop or a pause asked while nothing played is none of this stream.
+    eventfd_t asked = 0;
+    eventfd_read(wakeFd_, &asked);
     history_.Clear();
     pausedAs_ = PausedAs::Nothing;
     return snd_pcm_prepare(pcm_);

@@ -197,12 +197,15 @@ public:
         EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
     }
 
-    // Milliseconds from the middle pause's command to the card's halt.
+    // Milliseconds from the middle pause's command to the card's halt; -1 when it never halted.
     double MiddlePauseLatencyMs() const
     {
+        if (commands_.size() < 2) {
+            return -1.0;
+        }
         const auto halts = card_->ClockHalts();
         const int64_t at =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(commands_.at(1).time_since_epoch()).count();
+            std::chrono::duration_cast<std::chrono::nanoseconds>(commands_[1].time_since_epoch()).count();
         const auto halt = std::find_if(halts.begin(), halts.end(), [&](int64_t time) { return time >= at; });
         return halt == halts.end() ? -1.0 : static_cast<double>(*halt - at) / 1e6;
     }
