@@ -76,11 +76,13 @@ bool MakeDff(const fs::path& path)
     return static_cast<bool>(out);
 }
 
-// The card keeps no recording here: writing it would cost both players the same.
-sonavel::test::PacedCardOptions CardOptions()
+// The card keeps no recording here: writing it would cost both players the same. A card that
+// cannot pause makes the driver keep a copy of what it writes.
+sonavel::test::PacedCardOptions CardOptions(bool canPause = true)
 {
     sonavel::test::PacedCardOptions options;
     options.record = false;
+    options.canPause = canPause;
     return options;
 }
 
@@ -90,9 +92,10 @@ std::string LastConfiguration(const sonavel::test::PacedCardSetup& card)
     return configurations.empty() ? "none" : configurations.back();
 }
 
-Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run)
+Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run, bool canPause)
 {
-    const sonavel::test::PacedCardSetup card(dir / ("sonavel-card" + std::to_string(run)), CardOptions());
+    const sonavel::test::PacedCardSetup card(
+        dir / ("sonavel-card" + std::to_string(run) + (canPause ? "" : "-nopause")), CardOptions(canPause));
     const fs::path drivers = dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
     fs::create_directories(drivers);
     std::ofstream(drivers / "paced.ini")
@@ -214,16 +217,22 @@ int main()
     for (const auto& [name, file, dop] : {std::tuple{"192 kHz/24-bit stereo PCM", wave, false},
              std::tuple{"DSD256 as DoP (705.6 kHz)", dff, true}}) {
         std::printf("\n%s, %d s, real time, to the paced card\n", name, kSeconds);
-        const Measure ours = PlaySonavel(dir, file, dop, ++run);
+        const Measure ours = PlaySonavel(dir, file, dop, ++run, true);
+        const Measure noPause = PlaySonavel(dir, file, dop, run, false);
         const Measure mpd = PlayMpd(dir, file, dop, run);
         PrintRow("sonavel", ours);
+        PrintRow("sonavel, card without pause", noPause);
         PrintRow("mpd", mpd);
         const double ratio = mpd.cpuSeconds > 0 && ours.wallSeconds > 0
             ? (ours.cpuSeconds / ours.wallSeconds) / (mpd.cpuSeconds / mpd.wallSeconds)
             : 0;
         std::printf("  CPU ratio sonavel / mpd: %.2f (target <= 0.5)\n", ratio);
         worstRatio = std::max(worstRatio, ratio);
-        ok = ok && ours.ok && mpd.ok;
+        if (ours.cpuSeconds > 0 && ours.wallSeconds > 0 && noPause.wallSeconds > 0) {
+            std::printf("  CPU ratio without pause / with pause: %.2f (the copy kept for a restart)\n",
+                (noPause.cpuSeconds / noPause.wallSeconds) / (ours.cpuSeconds / ours.wallSeconds));
+        }
+        ok = ok && ours.ok && noPause.ok && mpd.ok;
     }
     fs::remove_all(dir);
     std::printf("\nworst CPU ratio to mpd: %.2f\n", worstRatio);

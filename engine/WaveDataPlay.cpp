@@ -396,12 +396,23 @@ int32_t CWaveDataPlay::PauseToggle()
     if (playing_) {
         StopTimer();
         watchdog_ = 0;
-        ASIOStop(wrapper_);
+        // A driver that cannot pause is stopped: it loses what the device had not played yet.
+        driverPaused_ = ASIOFuture(wrapper_, kAsioPauseStream, nullptr) == ASE_SUCCESS;
+        if (!driverPaused_) {
+            ASIOStop(wrapper_);
+        }
         playing_ = false;
         return 2;
     }
-    const bool nativeDsd = nativeMode_ && playingDsd_;
-    StartDriver(nativeDsd, playingDsd_ && !nativeDsd);
+    const bool resumed = driverPaused_ && ASIOFuture(wrapper_, kAsioResumeStream, nullptr) == ASE_SUCCESS;
+    if (!resumed) {
+        if (driverPaused_) {
+            ASIOStop(wrapper_);
+        }
+        const bool nativeDsd = nativeMode_ && playingDsd_;
+        StartDriver(nativeDsd, playingDsd_ && !nativeDsd);
+    }
+    driverPaused_ = false;
     playing_ = true;
     StartTimer();
     return 1;
@@ -425,7 +436,7 @@ void CWaveDataPlay::StopOutput(OutputStop stop)
 {
     StopTimer();
     watchdog_ = 0;
-    if (playing_) {
+    if (playing_ || driverPaused_.exchange(false)) {
         ASIOStop(wrapper_);
     }
     feederStop_.Set();

@@ -228,6 +228,9 @@ private:
     std::atomic<bool> playingDsd_{false};
     std::atomic<uint64_t> playedSamples_{0};
     std::atomic<bool> playing_{false};
+    // Paused by the driver itself, which keeps what the device had not played: the stream is still
+    // the driver's to continue or to stop.
+    std::atomic<bool> driverPaused_{false};
     // The feeder queued enough for the driver's start.
     Event primed_{true, false};
     // Set by the first buffer switch that took data since the start; underruns count after it.

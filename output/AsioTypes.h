@@ -132,5 +132,10 @@ struct ASIOIoFormat {
 inline constexpr AsioLong kAsioSetIoFormat = 0x23111961;
 inline constexpr AsioLong kAsioGetIoFormat = 0x23111983;
 inline constexpr AsioLong kAsioCanDoIoFormat = 0x23112004;
+// This system's own: pause the running stream keeping every sample the device has not played yet
+// (no buffer switches while paused), and resume it with the first of them. A driver that does
+// answers ASE_SUCCESS; any other answer means it cannot, and the host stops and starts instead.
+inline constexpr AsioLong kAsioPauseStream = 0x50415553;
+inline constexpr AsioLong kAsioResumeStream = 0x52534d45;
 
 } // namespace sonavel

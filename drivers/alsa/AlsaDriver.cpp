@@ -175,7 +175,7 @@ int32_t AlsaDriver::ChannelType(AsioLong) const
     return format != nullptr ? format->asioType : ASIOSTInt32LSB;
 }
 
-ASIOError AlsaDriver::future(AsioLong selector, void* opt)
+ASIOError AlsaDriver::IoFormatFuture(AsioLong selector, void* opt)
 {
     return AnswerIoFormatSelector(selector, opt, ioFormat_, [this](ASIOIoFormatType type) {
         return (type == kASIOPCMFormat && pcmFormat_) || (type == kASIODSDFormat && dsdFormat_);

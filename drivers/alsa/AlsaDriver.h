@@ -28,11 +28,11 @@ public:
     ASIOError getBufferSize(
         AsioLong* minSize, AsioLong* maxSize, AsioLong* preferredSize, AsioLong* granularity) override;
     ASIOError canSampleRate(ASIOSampleRate sampleRate) override;
-    ASIOError future(AsioLong selector, void* opt) override;
     // The position the card has played: the frames handed to ALSA less those still queued.
     ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp) override;
 
 private:
+    ASIOError IoFormatFuture(AsioLong selector, void* opt) override;
     AsioLong OutputChannelCount() const override;
     bool IsBufferSizeAllowed(AsioLong bufferSize) const override;
     int32_t ChannelType(AsioLong channel) const override;

@@ -1,6 +1,10 @@
 #include "drivers/alsa/AlsaStreamDriver.h"
 
+#include "drivers/alsa/PcmConfiguration.h"
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,15 +20,15 @@ constexpr int kFallbackWaitMs = 20;
 } // namespace
 
 AlsaStreamDriver::AlsaStreamDriver(std::string device)
-    : DoubleBufferDriver(true), device_(std::move(device)), stopFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : DoubleBufferDriver(true), device_(std::move(device)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
 AlsaStreamDriver::~AlsaStreamDriver()
 {
     ClosePcm();
-    if (stopFd_ >= 0) {
-        close(stopFd_);
+    if (wakeFd_ >= 0) {
+        close(wakeFd_);
     }
 }
 
@@ -104,13 +108,19 @@ void AlsaStreamDriver::SetStreamLayout(
     channelHalves_.assign(channels, nullptr);
     interleaved_.assign(halfFrames * channels * format.bytesPerChannelFrame, 0);
     // What the writer polls: the PCM's descriptors, which stay as they are while it is open, and
-    // the stop's eventfd last.
-    const int count = stopFd_ >= 0 ? snd_pcm_poll_descriptors_count(pcm_) : 0;
+    // the eventfd that a stop or a pause signals, last.
+    const int count = wakeFd_ >= 0 ? snd_pcm_poll_descriptors_count(pcm_) : 0;
     pollFds_.assign(static_cast<size_t>(std::max(count, 0)), pollfd{});
     if (count > 0) {
         snd_pcm_poll_descriptors(pcm_, pollFds_.data(), static_cast<unsigned int>(count));
-        pollFds_.push_back({stopFd_, POLLIN, 0});
+        pollFds_.push_back({wakeFd_, POLLIN, 0});
     }
+    // Only a PCM that cannot pause needs a copy of what its ring may hold.
+    const PcmRing ring = CurrentRing(pcm_);
+    canPause_ = ring.canPause;
+    frameRate_ = ring.rate;
+    history_.Reset(canPause_ ? 0 : ring.frames, FrameBytes());
+    replay_.reserve(canPause_ ? 0 : ring.frames * FrameBytes());
 }
 
 void AlsaStreamDriver::ReleaseStream()
@@ -121,21 +131,93 @@ void AlsaStreamDriver::ReleaseStream()
     channelHalves_.clear();
     pollFds_.clear();
     interleaved_.clear();
+    history_.Reset(0, 0);
+    replay_ = {};
 }
 
 int AlsaStreamDriver::PreparePcm()
 {
     gone_ = false;
     writtenFrames_ = 0;
-    // A stop asked while nothing played is no stop of this stream.
-    eventfd_t stops = 0;
-    eventfd_read(stopFd_, &stops);
+    // A stop or a pause asked while nothing played is none of this stream.
+    eventfd_t asked = 0;
+    eventfd_read(wakeFd_, &asked);
+    history_.Clear();
+    pausedAs_ = PausedAs::Nothing;
     return snd_pcm_prepare(pcm_);
 }
 
-void AlsaStreamDriver::WakeForStop() noexcept
+void AlsaStreamDriver::WakeCallbackThread() noexcept
 {
-    eventfd_write(stopFd_, 1);
+    eventfd_write(wakeFd_, 1);
+}
+
+bool AlsaStreamDriver::PauseDevice()
+{
+    pausedAs_ = PausedAs::Nothing;
+    if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) {
+        // Not started yet (its ring still filling) or run dry: nothing plays, what is queued waits.
+        return true;
+    }
+    if (canPause_) {
+        pausedAs_ = PausedAs::Device;
+        return snd_pcm_pause(pcm_, 1) == 0;
+    }
+    // What was queued just before the drop, less what the card can have played since, is still
+    // unplayed; where the PCM keeps its position through the drop (the kernel's do), the position
+    // it stopped at tells exactly. The larger of the two is kept: a PCM that forgets its position
+    // then repeats at most what it played in those microseconds, and loses nothing.
+    const auto asked = std::chrono::steady_clock::now();
+    snd_pcm_sframes_t queued = 0;
+    if (snd_pcm_delay(pcm_, &queued) < 0 || queued < 0) {
+        queued = 0;
+    }
+    if (snd_pcm_drop(pcm_) < 0) {
+        return false;
+    }
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const auto playable = static_cast<snd_pcm_sframes_t>(std::ceil(since * frameRate_));
+    snd_pcm_status_t* status = nullptr;
+    snd_pcm_status_alloca(&status);
+    const snd_pcm_uframes_t ring = history_.Capacity();
+    auto unplayed = static_cast<snd_pcm_uframes_t>(std::max<snd_pcm_sframes_t>(queued - playable, 0));
+    if (snd_pcm_status(pcm_, status) == 0) {
+        unplayed = std::max(unplayed, ring - std::min(snd_pcm_status_get_avail(status), ring));
+    }
+    const size_t kept = history_.CopyLast(unplayed, replay_);
+    writtenFrames_ -= kept;
+    pausedAs_ = PausedAs::Restart;
+    return true;
+}
+
+bool AlsaStreamDriver::ResumeDevice()
+{
+    switch (pausedAs_) {
+    case PausedAs::Nothing:
+        return true;
+    case PausedAs::Device:
+        return snd_pcm_pause(pcm_, 0) == 0;
+    case PausedAs::Restart:
+        break;
+    }
+    if (snd_pcm_prepare(pcm_) < 0) {
+        return false;
+    }
+    // The ring is empty after the prepare and holds all the frames kept.
+    const size_t frames = replay_.size() / FrameBytes();
+    for (size_t done = 0; done < frames;) {
+        const snd_pcm_sframes_t written =
+            snd_pcm_writei(pcm_, replay_.data() + done * FrameBytes(), frames - done);
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    history_.Clear();
+    history_.Append(replay_.data(), frames);
+    writtenFrames_ += frames;
+    FramesWritten();
+    return true;
 }
 
 bool AlsaStreamDriver::AwaitRoom()
@@ -152,7 +234,10 @@ bool AlsaStreamDriver::AwaitRoom()
             return true;
         }
         if ((pollFds_[pcmFds].revents & POLLIN) != 0) {
-            return false;
+            // A stop or a pause: the writer's loop tells which.
+            eventfd_t asked = 0;
+            eventfd_read(wakeFd_, &asked);
+            return !StopRequested();
         }
         unsigned short revents = 0;
         const int answered = snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), pcmFds, &revents);
@@ -185,6 +270,14 @@ bool AlsaStreamDriver::WriteFrames(const uint8_t* data, size_t frames)
 {
     const size_t frameBytes = FrameBytes();
     while (frames > 0 && !StopRequested()) {
+        // A pause holds the writer here, with the rest of the half still to write at the resume.
+        if (!HoldWhilePaused()) {
+            gone_ = true;
+            return false;
+        }
+        if (StopRequested()) {
+            break;
+        }
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
         if (written == -EAGAIN || written == 0) {
             if (!AwaitRoom()) {
@@ -203,6 +296,7 @@ bool AlsaStreamDriver::WriteFrames(const uint8_t* data, size_t frames)
             gone_ = true;
             return false;
         }
+        history_.Append(data, static_cast<size_t>(written));
         data += static_cast<size_t>(written) * frameBytes;
         frames -= static_cast<size_t>(written);
         writtenFrames_ += static_cast<uint64_t>(written);

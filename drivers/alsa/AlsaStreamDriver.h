@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/alsa/AlsaFormats.h"
+#include "drivers/alsa/FrameHistory.h"
 #include "drivers/common/DoubleBufferDriver.h"
 
 #include <alsa/asoundlib.h>
@@ -20,9 +21,11 @@ inline constexpr AsioLong kAlsaMaxFrames = 1 << 16;
 
 // A double-buffer driver that plays through one ALSA PCM. Each half the host filled is interleaved
 // into the PCM's frame layout and written, the writer sleeping while the PCM has no room, until
-// the PCM wakes it or the host stops; an underrun or a suspend is recovered, any other failed write
-// ends the callbacks. Subclasses open
-// and configure the PCM: which formats, channels, rates and ring it plays with is theirs to choose.
+// the PCM wakes it or the host stops or pauses; an underrun or a suspend is recovered, any other
+// failed write ends the callbacks. A pause uses the PCM's own pause where it has one; otherwise the
+// PCM is stopped and, at the resume, prepared and given first the frames it had not played, which
+// the writer keeps a copy of for such PCMs only. Subclasses open and configure the PCM: which
+// formats, channels, rates and ring it plays with is theirs to choose.
 // As for every double-buffer driver, a subclass calls Shutdown() in its destructor; the PCM is closed
 // after that, here, unless the subclass closed it already.
 class AlsaStreamDriver : public DoubleBufferDriver {
@@ -56,7 +59,9 @@ protected:
     void ReleaseStream() override;
     void StopStream() override;
     bool Deliver(int half) override;
-    void WakeForStop() noexcept override;
+    void WakeCallbackThread() noexcept override;
+    bool PauseDevice() override;
+    bool ResumeDevice() override;
 
     const std::string& Device() const { return device_; }
     snd_pcm_t* Pcm() const { return pcm_; }
@@ -70,7 +75,8 @@ protected:
 private:
     size_t FrameBytes() const { return channelHalves_.size() * streamFormat_.bytesPerChannelFrame; }
     bool WriteFrames(const uint8_t* data, size_t frames);
-    // Sleeps until the PCM may take frames, reports an error, or a stop is asked; false on a stop.
+    // Sleeps until the PCM may take frames, reports an error, or a stop or a pause is asked; false on
+    // a stop.
     bool AwaitRoom();
 
     const std::string device_;
@@ -87,9 +93,18 @@ private:
     std::vector<uint8_t> interleaved_;
     // Frames the PCM took since the start: written by the callback thread, read by the host.
     std::atomic<uint64_t> writtenFrames_{0};
-    // Readable once a stop is asked, so that the writer's poll returns at once.
-    int stopFd_ = -1;
+    // Readable once a stop or a pause is asked, so that the writer's poll returns at once.
+    int wakeFd_ = -1;
     std::vector<pollfd> pollFds_;
+
+    // How the PCM was paused: not at all (it was not playing), by its own pause, or stopped with
+    // the frames it had not played kept in replay_ for the restart.
+    enum class PausedAs { Nothing, Device, Restart };
+    bool canPause_ = false;
+    unsigned int frameRate_ = 0;
+    PausedAs pausedAs_ = PausedAs::Nothing;
+    FrameHistory history_;
+    std::vector<uint8_t> replay_;
 };
 
 } // namespace sonavel

@@ -55,6 +55,22 @@ bool SetFormatAndRate(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_forma
         snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned int>(frameRate), 0) == 0;
 }
 
+PcmRing CurrentRing(snd_pcm_t* pcm)
+{
+    snd_pcm_hw_params_t* raw = nullptr;
+    if (snd_pcm_hw_params_malloc(&raw) < 0) {
+        return {};
+    }
+    const HwParams params(raw);
+    PcmRing ring;
+    if (snd_pcm_hw_params_current(pcm, raw) == 0 &&
+        snd_pcm_hw_params_get_buffer_size(raw, &ring.frames) == 0) {
+        snd_pcm_hw_params_get_rate(raw, &ring.rate, nullptr);
+        ring.canPause = snd_pcm_hw_params_can_pause(raw) != 0;
+    }
+    return ring;
+}
+
 void SetStartAndWakeup(snd_pcm_t* pcm, snd_pcm_uframes_t startFrames, snd_pcm_uframes_t wakeupFrames)
 {
     snd_pcm_sw_params_t* raw = nullptr;

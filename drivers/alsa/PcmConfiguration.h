@@ -36,4 +36,14 @@ bool SetFormatAndRate(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_forma
 // blocked on a full ring. A PCM that refuses keeps ALSA's defaults.
 void SetStartAndWakeup(snd_pcm_t* pcm, snd_pcm_uframes_t startFrames, snd_pcm_uframes_t wakeupFrames);
 
+// What a configured PCM's hw configuration says about pausing: its ring in frames, its frame rate,
+// and whether the device can pause (keeping what it queued). A PCM that cannot tell has a ring of
+// 0 and no pause.
+struct PcmRing {
+    snd_pcm_uframes_t frames = 0;
+    unsigned int rate = 0;
+    bool canPause = false;
+};
+PcmRing CurrentRing(snd_pcm_t* pcm);
+
 } // namespace sonavel

@@ -21,6 +21,9 @@ ASIOTimeStamp NowNanoseconds()
 // std::thread object, which the host thread owns.
 thread_local const DoubleBufferDriver* callbackThreadOf = nullptr;
 
+// How long a pause waits for the callback thread to hold: it only has to leave a switch or a write.
+constexpr auto kHoldBound = std::chrono::seconds(2);
+
 } // namespace
 
 size_t HalfBufferBytes(int32_t type, AsioLong samples)
@@ -112,10 +115,15 @@ ASIOError DoubleBufferDriver::start()
     if (channels_.empty()) {
         return ASE_InvalidMode;
     }
-    if (running_ && !stopRequested_) {
+    if (running_ && !stopRequested_ && !pauseRequested_) {
         return ASE_OK;
     }
+    if (pauseRequested_) {
+        // A paused stream is not continued by a start: it ends, and a new one begins.
+        stop();
+    }
     JoinThread();
+    pauseRequested_ = false;
     if (const ASIOError started = StartStream(); started != ASE_OK) {
         return started;
     }
@@ -137,7 +145,7 @@ ASIOError DoubleBufferDriver::stop()
         stopRequested_ = true;
     }
     waitCondition_.notify_all();
-    WakeForStop();
+    WakeCallbackThread();
     // A host may stop from inside bufferSwitch: the thread then ends by itself and is joined later.
     if (callbackThreadOf == this) {
         return ASE_OK;
@@ -170,6 +178,70 @@ ASIOError DoubleBufferDriver::outputReady()
     return ASE_OK;
 }
 
+ASIOError DoubleBufferDriver::future(AsioLong selector, void* opt)
+{
+    switch (selector) {
+    case kAsioPauseStream:
+        return Pause();
+    case kAsioResumeStream:
+        return Resume();
+    default:
+        return IoFormatFuture(selector, opt);
+    }
+}
+
+ASIOError DoubleBufferDriver::Pause()
+{
+    {
+        std::lock_guard lock(waitMutex_);
+        if (!running_ || stopRequested_ || pauseRequested_) {
+            return ASE_InvalidMode;
+        }
+        pauseRequested_ = true;
+    }
+    waitCondition_.notify_all();
+    WakeCallbackThread();
+    // From inside a switch the thread holds as soon as the switch returns.
+    if (callbackThreadOf == this) {
+        return ASE_SUCCESS;
+    }
+    std::unique_lock lock(waitMutex_);
+    waitCondition_.wait_for(lock, kHoldBound, [this] { return held_ || !running_; });
+    return held_ ? ASE_SUCCESS : ASE_HWMalfunction;
+}
+
+ASIOError DoubleBufferDriver::Resume()
+{
+    {
+        std::lock_guard lock(waitMutex_);
+        if (!running_ || !pauseRequested_) {
+            return ASE_InvalidMode;
+        }
+        pauseRequested_ = false;
+    }
+    waitCondition_.notify_all();
+    return ASE_SUCCESS;
+}
+
+bool DoubleBufferDriver::HoldWhilePaused()
+{
+    if (!pauseRequested_) {
+        return true;
+    }
+    if (!PauseDevice()) {
+        return false;
+    }
+    std::unique_lock lock(waitMutex_);
+    held_ = true;
+    waitCondition_.notify_all();
+    waitCondition_.wait(lock, [this] { return !pauseRequested_ || stopRequested_; });
+    held_ = false;
+    const bool stopping = stopRequested_;
+    lock.unlock();
+    // A stop drops what the paused device holds anyway.
+    return stopping || ResumeDevice();
+}
+
 ASIOError DoubleBufferDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
 {
     if (sPos == nullptr || tStamp == nullptr) {
@@ -184,7 +256,8 @@ ASIOError DoubleBufferDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp
 bool DoubleBufferDriver::WaitUntil(std::chrono::steady_clock::time_point time)
 {
     std::unique_lock lock(waitMutex_);
-    return !waitCondition_.wait_until(lock, time, [this] { return stopRequested_.load(); });
+    waitCondition_.wait_until(lock, time, [this] { return stopRequested_ || pauseRequested_; });
+    return !stopRequested_;
 }
 
 void DoubleBufferDriver::SwitchTo(int half)
@@ -217,8 +290,16 @@ void DoubleBufferDriver::Run()
     int pending = -1;
     bool deviceLost = false;
     while (!stopRequested_ && !deviceLost) {
-        if (!AwaitPeriod()) {
+        if (!HoldWhilePaused()) {
+            deviceLost = true;
             break;
+        }
+        if (stopRequested_ || !AwaitPeriod()) {
+            break;
+        }
+        if (pauseRequested_) {
+            // The wait for the device ended for a pause: hold before switching.
+            continue;
         }
         if (pending >= 0) {
             const int filled = pending;
@@ -244,7 +325,11 @@ void DoubleBufferDriver::Run()
     } else if (pending >= 0) {
         DeliverAtStop(pending);
     }
-    running_ = false;
+    {
+        std::lock_guard lock(waitMutex_);
+        running_ = false;
+    }
+    waitCondition_.notify_all();
 }
 
 void CopyFieldText(char* field, size_t size, std::string_view text)

@@ -28,6 +28,12 @@ void CopyFieldText(char* field, size_t size, std::string_view text);
 // over at once when the host called outputReady during the switch. Every half the host filled is
 // handed over exactly once while the stream runs.
 //
+// future() answers kAsioPauseStream and kAsioResumeStream: a pause ends the wait for the device,
+// the callback thread pauses the device (keeping what it queued) and then holds where it was, with
+// the half it may have partly handed over and the half the host filled but not yet handed over;
+// a resume lets it go on from there, so no half is lost or repeated and the switches continue in
+// their order. Other selectors go to IoFormatFuture.
+//
 // A subclass must call Shutdown() in its destructor, before its own members go.
 class DoubleBufferDriver : public IAsioDriver {
 public:
@@ -38,6 +44,7 @@ public:
         const ASIOCallbacks* callbacks) override;
     ASIOError disposeBuffers() override;
     ASIOError outputReady() override;
+    ASIOError future(AsioLong selector, void* opt) override;
     // One internal clock.
     ASIOError getClockSources(ASIOClockSource* clocks, AsioLong* numSources) override;
     ASIOError setClockSource(AsioLong reference) override;
@@ -66,14 +73,24 @@ protected:
     virtual bool Deliver(int half) = 0;
     // Callback thread, at a stop: a half the host filled but that was not handed over yet.
     virtual void DeliverAtStop(int /*half*/) { }
-    // stop, any thread, once the stop is asked: a callback thread waiting on the device returns.
-    virtual void WakeForStop() noexcept { }
+    // stop and pause, any thread, once asked: a callback thread waiting on the device returns.
+    virtual void WakeCallbackThread() noexcept { }
+    // Callback thread, when a pause is asked: stop the device keeping what it has not played;
+    // false when the device failed.
+    virtual bool PauseDevice() { return true; }
+    // Callback thread, at the resume after a successful PauseDevice; false when the device failed.
+    virtual bool ResumeDevice() { return true; }
+    // future() selectors other than the pause and resume ones.
+    virtual ASIOError IoFormatFuture(AsioLong selector, void* opt) = 0;
 
     // Answers getChannelInfo for an output channel: active when it has buffers, named "Out N".
     ASIOError FillChannelInfo(ASIOChannelInfo* info) const;
-    // Waits until the time or until a stop is asked; false when stopping.
+    // Waits until the time or until a stop or a pause is asked; false when stopping.
     bool WaitUntil(std::chrono::steady_clock::time_point time);
     bool StopRequested() const { return stopRequested_; }
+    // Callback thread, between writes to the device: while a pause is asked, pauses the device and
+    // holds until a resume or a stop. False when the device failed to pause or to resume.
+    bool HoldWhilePaused();
     AsioLong BufferSize() const { return bufferSize_; }
     size_t BufferCount() const { return channels_.size(); }
     AsioLong ChannelNumber(size_t buffer) const { return channels_[buffer].number; }
@@ -88,6 +105,8 @@ private:
     void Run();
     void SwitchTo(int half);
     void JoinThread();
+    ASIOError Pause();
+    ASIOError Resume();
 
     const bool realtimeThread_;
     std::vector<ChannelBuffers> channels_;
@@ -100,7 +119,13 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> outputReadyCalled_{false};
+    // Set by a pause, cleared by a resume or the next start; the callback thread holds while set.
+    std::atomic<bool> pauseRequested_{false};
+    // The callback thread holds with the device paused (guarded by waitMutex_).
+    bool held_ = false;
     std::mutex waitMutex_;
+    // Signals stop, pause and resume requests to the callback thread, and its holding and its end
+    // to a waiting pause.
     std::condition_variable waitCondition_;
 
     mutable std::mutex positionMutex_;

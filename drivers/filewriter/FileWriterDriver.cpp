@@ -132,7 +132,7 @@ ASIOError FileWriterDriver::controlPanel()
     return ASE_OK;
 }
 
-ASIOError FileWriterDriver::future(AsioLong selector, void* opt)
+ASIOError FileWriterDriver::IoFormatFuture(AsioLong selector, void* opt)
 {
     // The file writer stores PCM and native DSD alike.
     return AnswerIoFormatSelector(selector, opt, ioFormat_, [](ASIOIoFormatType type) {
@@ -196,6 +196,12 @@ bool FileWriterDriver::AwaitPeriod()
     }
     deadline_ += period_;
     return WaitUntil(deadline_);
+}
+
+bool FileWriterDriver::ResumeDevice()
+{
+    deadline_ = std::chrono::steady_clock::now();
+    return true;
 }
 
 bool FileWriterDriver::Deliver(int half)

@@ -31,11 +31,11 @@ public:
     ASIOError setSampleRate(ASIOSampleRate sampleRate) override;
     ASIOError getChannelInfo(ASIOChannelInfo* info) override;
     ASIOError controlPanel() override;
-    ASIOError future(AsioLong selector, void* opt) override;
     ASIOError createBuffers(ASIOBufferInfo* bufferInfos, AsioLong numChannels, AsioLong bufferSize,
         const ASIOCallbacks* callbacks) override;
 
 private:
+    ASIOError IoFormatFuture(AsioLong selector, void* opt) override;
     AsioLong OutputChannelCount() const override { return settings_.channels; }
     bool IsBufferSizeAllowed(AsioLong bufferSize) const override;
     int32_t ChannelType(AsioLong channel) const override;
@@ -46,6 +46,8 @@ private:
     bool AwaitPeriod() override;
     bool Deliver(int half) override;
     void DeliverAtStop(int half) override;
+    // The clock goes on from the resume: the time paused is no backlog to catch up.
+    bool ResumeDevice() override;
 
     bool Unplugged() const;
 

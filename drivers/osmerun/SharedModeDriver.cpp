@@ -124,7 +124,7 @@ int32_t SharedModeDriver::ChannelType(AsioLong) const
     return format_ ? format_->asioType : ASIOSTInt32LSB;
 }
 
-ASIOError SharedModeDriver::future(AsioLong selector, void* opt)
+ASIOError SharedModeDriver::IoFormatFuture(AsioLong selector, void* opt)
 {
     // The server mixes PCM: DSD cannot pass through it, and the stream is always PCM.
     ASIOIoFormatType current = kASIOPCMFormat;

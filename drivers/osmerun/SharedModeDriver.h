@@ -28,11 +28,11 @@ public:
         AsioLong* minSize, AsioLong* maxSize, AsioLong* preferredSize, AsioLong* granularity) override;
     ASIOError canSampleRate(ASIOSampleRate sampleRate) override;
     ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp) override;
-    ASIOError future(AsioLong selector, void* opt) override;
     ASIOError createBuffers(ASIOBufferInfo* bufferInfos, AsioLong numChannels, AsioLong bufferSize,
         const ASIOCallbacks* callbacks) override;
 
 private:
+    ASIOError IoFormatFuture(AsioLong selector, void* opt) override;
     AsioLong OutputChannelCount() const override;
     bool IsBufferSizeAllowed(AsioLong bufferSize) const override;
     int32_t ChannelType(AsioLong channel) const override;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace sonavel {
@@ -49,9 +50,9 @@ public:
     ASIOError setClockSource(AsioLong) override { return ASE_OK; }
     ASIOError getChannelInfo(ASIOChannelInfo*) override { return ASE_OK; }
     ASIOError controlPanel() override { return ASE_OK; }
-    ASIOError future(AsioLong, void*) override { return ASE_InvalidParameter; }
 
 private:
+    ASIOError IoFormatFuture(AsioLong, void*) override { return ASE_InvalidParameter; }
     AsioLong OutputChannelCount() const override { return 2; }
     bool IsBufferSizeAllowed(AsioLong size) const override { return size == 16; }
     int32_t ChannelType(AsioLong) const override { return ASIOSTInt32LSB; }
@@ -124,6 +125,38 @@ TEST(DoubleBufferDriverTest, EveryFilledHalfIsHandedOverOnceInOrder)
         ASIOTimeStamp stamp = 0;
         ASSERT_EQ(driver.getSamplePosition(&position, &stamp), ASE_OK);
         EXPECT_EQ(position, 7 * 16);
+    }
+}
+
+// Paused, the driver switches and hands over nothing; resumed, it goes on with the next half; a
+// stop while paused still hands over the half the host filled last. No half is lost or repeated.
+TEST(DoubleBufferDriverTest, APauseHoldsTheHalvesInOrderUntilTheResumeOrTheStop)
+{
+    for (const bool outputReady : {true, false}) {
+        SCOPED_TRACE(outputReady ? "outputReady" : "no outputReady");
+        ScriptedDriver driver(0);
+        EXPECT_EQ(driver.future(kAsioPauseStream, nullptr), ASE_InvalidMode) << "nothing runs";
+        StartPlaying(driver, outputReady, 0);
+        for (int pause = 0; pause < 3; ++pause) {
+            ASSERT_TRUE(driver.WaitForDeliveries(driver.Delivered().size() + 5));
+            ASSERT_EQ(driver.future(kAsioPauseStream, nullptr), ASE_SUCCESS);
+            EXPECT_EQ(driver.future(kAsioPauseStream, nullptr), ASE_InvalidMode) << "paused already";
+            const int switches = Host::switches;
+            const size_t delivered = driver.Delivered().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(Host::switches, switches);
+            EXPECT_EQ(driver.Delivered().size(), delivered);
+            if (pause < 2) {
+                ASSERT_EQ(driver.future(kAsioResumeStream, nullptr), ASE_SUCCESS);
+            }
+        }
+        ASSERT_EQ(driver.stop(), ASE_OK);
+        EXPECT_EQ(driver.future(kAsioResumeStream, nullptr), ASE_InvalidMode);
+        const auto delivered = driver.Delivered();
+        ASSERT_EQ(delivered.size(), static_cast<size_t>(Host::switches.load()));
+        for (size_t i = 0; i < delivered.size(); ++i) {
+            ASSERT_EQ(delivered[i], static_cast<uint8_t>(i + 1)) << "half " << i;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace sonavel {
 namespace {
@@ -114,6 +115,40 @@ TEST_F(FileWriterTest, LittleEndianPcmBecomesAWaveFileOfExactlyTheGivenSamples)
         EXPECT_EQ(
             std::vector<uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(data + 8), file.end()), expected);
     }
+}
+
+// A pause stops the clock with the file as it is; the resume goes on with the next half, at the
+// clock's pace from then on: the time paused is no backlog the clock catches up.
+TEST_F(FileWriterTest, APauseHoldsTheClockAndTheFileGoesOnWithTheNextHalf)
+{
+    const test::ScopedEnv type("SONAVEL_FILEWRITER_TYPE", "1");
+    const test::ScopedEnv speed("SONAVEL_FILEWRITER_SPEED", "1");
+    auto wrapper = Open();
+    ASSERT_EQ(wrapper->SetSampleRate(44100), ASE_OK);
+    // Halves of 10 ms.
+    constexpr AsioLong kHalf = 441;
+    constexpr auto kHalfTime = std::chrono::milliseconds(10);
+    std::vector<uint8_t> expected;
+    {
+        test::TestHost host(wrapper, false);
+        ASSERT_EQ(host.CreateBuffers(2, kHalf), ASE_OK);
+        ASSERT_EQ(wrapper->Start(), ASE_OK);
+        ASSERT_TRUE(host.WaitForSwitches(10));
+        ASSERT_EQ(wrapper->Future(kAsioPauseStream, nullptr), ASE_SUCCESS);
+        const int paused = host.Switches();
+        std::this_thread::sleep_for(30 * kHalfTime);
+        EXPECT_EQ(host.Switches(), paused);
+        const auto resumed = std::chrono::steady_clock::now();
+        ASSERT_EQ(wrapper->Future(kAsioResumeStream, nullptr), ASE_SUCCESS);
+        ASSERT_TRUE(host.WaitForSwitches(paused + 10));
+        EXPECT_GE(std::chrono::steady_clock::now() - resumed, 9 * kHalfTime)
+            << "the clock caught up the pause";
+        // The half filled last is handed over at the stop, paused or not.
+        ASSERT_EQ(wrapper->Future(kAsioPauseStream, nullptr), ASE_SUCCESS);
+        ASSERT_EQ(wrapper->Stop(), ASE_OK);
+        expected = host.Interleaved(3);
+    }
+    EXPECT_EQ(test::ReadFileBytes(Out()), expected);
 }
 
 TEST_F(FileWriterTest, BigEndianTypesAreWrittenAsRawBytes)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,6 +212,113 @@ TEST_F(PacedCardDriverTest, ARefusalOrNoBusIsAnErrorThatNamesTheCause)
     OpenDriver(ASE_NotPresent);
     EXPECT_NE(error_.find("busy"), std::string::npos) << error_;
     EXPECT_NE(error_.find("no session bus"), std::string::npos) << error_;
+}
+
+// Milliseconds from `commanded` to the card's first halt at or after it; -1 when it never halted.
+double HaltLatencyMs(const std::vector<int64_t>& halts, std::chrono::steady_clock::time_point commanded)
+{
+    const int64_t at =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(commanded.time_since_epoch()).count();
+    for (const int64_t halt : halts) {
+        if (halt >= at) {
+            return static_cast<double>(halt - at) / 1e6;
+        }
+    }
+    return -1;
+}
+
+// Pauses and resumes at the start (before the card began to play), in the middle and twice in a
+// row, on a card that pauses itself and on one that cannot, for PCM and native DSD. The card plays
+// a whole prefix of what the host gave: nothing lost, nothing repeated, nothing played while paused.
+TEST_F(PacedCardDriverTest, PauseAndResumeKeepEveryFrameInOrder)
+{
+    struct Case {
+        const char* name;
+        bool canPause;
+        const char* format;
+        ASIOIoFormatType io;
+        ASIOSampleRate rate;
+        AsioLong half;
+        size_t sampleBytes;
+    };
+    const Case cases[] = {
+        {"S16 44.1k, card pauses", true, "S16_LE", kASIOPCMFormat, 44100, 441, 2},
+        {"S16 44.1k, card cannot pause", false, "S16_LE", kASIOPCMFormat, 44100, 441, 2},
+        {"S32 96k, card pauses", true, "S32_LE", kASIOPCMFormat, 96000, 1000, 4},
+        {"S32 96k, card cannot pause", false, "S32_LE", kASIOPCMFormat, 96000, 1000, 4},
+        {"DSD64 native, card pauses", true, "DSD_U32_BE", kASIODSDFormat, 2822400, 28224, 4},
+        {"DSD64 native, card cannot pause", false, "DSD_U32_BE", kASIODSDFormat, 2822400, 28224, 4},
+    };
+    double worstLatencyMs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PacedCardOptions options;
+        options.formats = c.format;
+        options.canPause = c.canPause;
+        auto wrapper = Open(options);
+        ASIOIoFormat format{};
+        format.FormatType = c.io;
+        ASSERT_EQ(wrapper->Future(kAsioSetIoFormat, &format), ASE_SUCCESS);
+        ASSERT_EQ(wrapper->SetSampleRate(c.rate), ASE_OK);
+        std::vector<uint8_t> given;
+        size_t givenAtLastPause = 0;
+        std::vector<std::chrono::steady_clock::time_point> pauses;
+        // The pauses that surely found the card playing.
+        std::vector<size_t> measured;
+        {
+            test::TestHost host(wrapper, true);
+            ASSERT_EQ(host.CreateBuffers(2, c.half), ASE_OK);
+            // A listener's pause: the card is held for a while, and no switch comes meanwhile.
+            const auto pauseFor = [&](std::chrono::milliseconds held) {
+                pauses.push_back(std::chrono::steady_clock::now());
+                ASSERT_EQ(wrapper->Future(kAsioPauseStream, nullptr), ASE_SUCCESS);
+                const int switches = host.Switches();
+                givenAtLastPause = host.Interleaved(c.sampleBytes).size();
+                std::this_thread::sleep_for(held);
+                EXPECT_EQ(host.Switches(), switches) << "a switch while paused";
+                ASSERT_EQ(wrapper->Future(kAsioResumeStream, nullptr), ASE_SUCCESS);
+            };
+            EXPECT_EQ(wrapper->Future(kAsioResumeStream, nullptr), ASE_InvalidMode);
+            ASSERT_EQ(wrapper->Start(), ASE_OK);
+            pauseFor(std::chrono::milliseconds(150));
+            // The ring (about 300 ms) is some 30 halves: 45 switches on, the card plays.
+            for (int playing = 0; playing < 2; ++playing) {
+                ASSERT_TRUE(host.WaitForSwitches(host.Switches() + 45));
+                measured.push_back(pauses.size());
+                pauseFor(std::chrono::milliseconds(300));
+            }
+            // Twice in a row: the second pause comes as soon as the switches go on.
+            pauseFor(std::chrono::milliseconds(50));
+            ASSERT_TRUE(host.WaitForSwitches(host.Switches() + 1));
+            pauseFor(std::chrono::milliseconds(50));
+            // Played until what the card held at the last pause has long been heard.
+            ASSERT_TRUE(host.WaitForSwitches(host.Switches() + 45));
+            ASSERT_EQ(wrapper->Stop(), ASE_OK);
+            EXPECT_EQ(wrapper->Future(kAsioPauseStream, nullptr), ASE_InvalidMode);
+            given = host.Interleaved(c.sampleBytes);
+        }
+        wrapper->Exit();
+        const auto played = card_->Recording();
+        ASSERT_GE(played.size(), givenAtLastPause) << "what the card held at the pause was not played";
+        ASSERT_LE(played.size(), given.size());
+        const auto mismatch = std::mismatch(played.begin(), played.end(), given.begin());
+        EXPECT_EQ(mismatch.first, played.end())
+            << "the card's play breaks off at byte " << (mismatch.first - played.begin()) << " of "
+            << played.size();
+        const std::string log = card_->Log();
+        EXPECT_EQ(card_->Underruns(), 0u) << log;
+        EXPECT_EQ(log.find("pause ") != std::string::npos, c.canPause) << log;
+        // The card stops within 50 ms of each pause that found it playing.
+        const auto halts = card_->ClockHalts();
+        EXPECT_GE(halts.size(), measured.size() + 1) << log;
+        for (const size_t i : measured) {
+            const double latency = HaltLatencyMs(halts, pauses[i]);
+            EXPECT_GE(latency, 0) << "pause " << i << " did not halt the card\n" << log;
+            EXPECT_LE(latency, 50) << "pause " << i;
+            worstLatencyMs = std::max(worstLatencyMs, latency);
+        }
+    }
+    std::printf("slowest pause, command to the card's halt: %.2f ms\n", worstLatencyMs);
 }
 
 } // namespace

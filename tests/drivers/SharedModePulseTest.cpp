@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -188,6 +189,18 @@ std::vector<int32_t> RecordAlbum(test::PulseServer& server, const std::filesyste
         recording.begin() + static_cast<ptrdiff_t>((*start + albumFrames) * 2)};
 }
 
+// The sounding frames of a recording of the sink, silence left out.
+std::vector<int32_t> SoundingFrames(const std::vector<int32_t>& recording)
+{
+    std::vector<int32_t> sounding;
+    for (size_t frame = 0; frame * 2 + 1 < recording.size(); ++frame) {
+        if (recording[frame * 2] != 0 || recording[frame * 2 + 1] != 0) {
+            sounding.insert(sounding.end(), {recording[frame * 2], recording[frame * 2 + 1]});
+        }
+    }
+    return sounding;
+}
+
 std::vector<uint8_t> SampleBytes(std::span<const int16_t> samples)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
@@ -276,6 +289,77 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
     });
     ASSERT_EQ(reference.size(), album.size());
     EXPECT_NEAR(LevelDb(played), LevelDb(reference), 0.1);
+}
+
+// Paused in the middle of the album and resumed, the server plays on from where it paused: nothing
+// is repeated and the album goes on to its end. The server itself drops up to one block of its
+// null sink at the pause (the sink renders in blocks of the recorder's 20 ms latency; 6 to 20 ms
+// were measured, with its cork and with a flush alike), so a gap of that much is let through;
+// a stop and start instead loses the half-second ring.
+TEST_F(SharedModePulseTest, APauseKeepsWhatTheServerHadNotPlayed)
+{
+    ASSERT_TRUE(server_.Running()) << server_.Log();
+    const auto album = TwoTrackAlbum();
+    auto wrapper = OpenPulse();
+    const auto file = dir_.Path() / "paused.raw";
+    auto recorder = server_.Record(file);
+    EXPECT_TRUE(WaitFor([&] { return ReadRecording(file).size() >= kRate / 10 * 2; }));
+    {
+        AlbumHost host(wrapper, album);
+        ASSERT_EQ(host.CreateBuffers(2), ASE_OK);
+        ASSERT_EQ(wrapper->Start(), ASE_OK);
+        ASIOSamples position = 0;
+        ASIOTimeStamp stamp = 0;
+        const auto playedTo = [&](uint64_t frames) {
+            return WaitFor([&] {
+                return wrapper->GetSamplePosition(&position, &stamp) == ASE_OK &&
+                    static_cast<uint64_t>(position) >= frames;
+            });
+        };
+        // Half a second into the album, well inside the server's half-second ring.
+        ASSERT_TRUE(playedTo(kRate * 6 / 10));
+        ASSERT_EQ(wrapper->Future(kAsioPauseStream, nullptr), ASE_SUCCESS);
+        const int switches = host.Switches();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(host.Switches(), switches);
+        ASSERT_EQ(wrapper->Future(kAsioResumeStream, nullptr), ASE_SUCCESS);
+        EXPECT_TRUE(WaitFor([&] { return host.AlbumEnd() != 0; }));
+        ASSERT_TRUE(playedTo(host.AlbumEnd()));
+        EXPECT_EQ(wrapper->Stop(), ASE_OK);
+    }
+    const auto lastFrame = [&](const std::vector<int32_t>& played) {
+        return played.size() >= 2 && played[played.size() - 2] == Widened(album[album.size() - 2]) &&
+            played.back() == Widened(album.back());
+    };
+    std::vector<int32_t> played;
+    EXPECT_TRUE(WaitFor([&] { return lastFrame(played = SoundingFrames(ReadRecording(file))); }));
+    recorder->Stop(SIGTERM);
+    EXPECT_EQ(wrapper->Exit(), ASE_OK);
+    // Frame by frame through the album: every recorded frame is the album's next one, or one a
+    // little further on where the monitor missed a few; never one it had before.
+    constexpr size_t kMostMissed = kRate * 3 / 100;
+    // Two tones per channel: no frame comes back within a few hundred frames.
+    const auto sameFrames = [&](size_t recorded, size_t at) {
+        return at * 2 < album.size() && played[recorded * 2] == Widened(album[at * 2]) &&
+            played[recorded * 2 + 1] == Widened(album[at * 2 + 1]);
+    };
+    size_t at = 0;
+    size_t gaps = 0;
+    size_t missed = 0;
+    for (size_t recorded = 0; recorded * 2 < played.size(); ++recorded, ++at) {
+        size_t skipped = 0;
+        while (skipped <= kMostMissed && !sameFrames(recorded, at + skipped)) {
+            ++skipped;
+        }
+        ASSERT_LE(skipped, kMostMissed) << "recorded frame " << recorded << " is not the album's frame " << at
+                                        << " or one of the " << kMostMissed << " after it";
+        gaps += skipped > 0 ? 1 : 0;
+        missed += skipped;
+        at += skipped;
+    }
+    EXPECT_EQ(at * 2, album.size()) << "the album ends whole";
+    EXPECT_LE(gaps, 1u);
+    std::printf("frames the monitor missed at the pause: %zu\n", missed);
 }
 
 TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServer)

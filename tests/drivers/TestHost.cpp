@@ -52,7 +52,8 @@ void TestHost::Fill(AsioLong index)
     for (int32_t ch = 0; ch < channels_; ++ch) {
         auto* half = static_cast<uint8_t*>(infos_[ch].buffers[index]);
         for (size_t i = 0; i < halfBytes_[ch]; ++i) {
-            half[i] = static_cast<uint8_t>((seed_++ * 37u) >> 2);
+            // A multiplicative hash: no run of bytes repeats, so a lost or repeated stretch shows.
+            half[i] = static_cast<uint8_t>((seed_++ * 2654435761u) >> 24);
         }
         given[static_cast<size_t>(ch)].assign(half, half + halfBytes_[ch]);
     }

@@ -233,6 +233,11 @@ void FileWriterOutput::AddKestraneDevice()
     tree_.AddUsbDevice("1-1", "0b7e", "4a31");
 }
 
+void FileWriterOutput::Register(const std::string& stem, const std::string& registration) const
+{
+    WriteText(tree_.Locations().configFolder / "Drivers" / (stem + ".ini"), registration);
+}
+
 CDevNameInfo FileWriterOutput::DeviceList() const
 {
     return CDevNameInfo::Build(false, DeviceSources{tree_.Locations(), nullptr});

@@ -113,6 +113,9 @@ public:
     // profile present, so that the device list holds it with its rate masks.
     void AddKestraneDevice();
     CDevNameInfo DeviceList() const;
+    // A registration of the test's own (the text of a registration file) in the user's Drivers
+    // folder, for playing on another driver module.
+    void Register(const std::string& stem, const std::string& registration) const;
     std::shared_ptr<CAsioWrapperImpl> Wrapper() const;
     const TempDir& Dir() const { return dir_; }
     // The files of the sequence that hold samples, in sequence order. A start of the output can

@@ -91,6 +91,9 @@ int PacedCard::Create(const char* name, snd_pcm_stream_t stream, int mode, snd_p
     callbacks_.sw_params = OnSwParams;
     callbacks_.prepare = OnPrepare;
     callbacks_.drain = OnDrain;
+    if (settings_.canPause) {
+        callbacks_.pause = OnPause;
+    }
     callbacks_.poll_revents = OnPollRevents;
     io_.version = SND_PCM_IOPLUG_VERSION;
     io_.name = "Sonavel paced test card";
@@ -201,9 +204,30 @@ int PacedCard::OnStop(snd_pcm_ioplug_t* io)
     // What the clock has not reached yet is thrown away unheard.
     if (card.running_) {
         card.RecordUpTo(card.ClockFrames());
+        card.LogHalt("stop");
     }
     card.running_ = false;
     card.ArmTimer(Wake::Never);
+    return 0;
+}
+
+int PacedCard::OnPause(snd_pcm_ioplug_t* io, int enable)
+{
+    PacedCard& card = Of(io);
+    if (enable != 0) {
+        card.RecordUpTo(card.ClockFrames());
+        card.running_ = false;
+        card.ArmTimer(Wake::Never);
+        card.LogHalt("pause");
+        return 0;
+    }
+    // The clock goes on from the frame it halted at.
+    const double rate = io->rate * card.settings_.speed;
+    card.startTime_ = Clock::now() -
+        std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(card.recorded_) / rate));
+    card.running_ = true;
+    card.ArmForRoom();
     return 0;
 }
 
@@ -391,6 +415,13 @@ bool PacedCard::ArmForRoom()
     // The steady clock is the monotonic clock the timer counts on.
     timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timing, nullptr);
     return false;
+}
+
+void PacedCard::LogHalt(const char* what)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+    Log("%s frame=%llu time=%lld\n", what, static_cast<unsigned long long>(recorded_),
+        static_cast<long long>(now.count()));
 }
 
 void PacedCard::Log(const char* format, ...)

@@ -16,7 +16,7 @@ namespace sonavel::test {
 // factor) consumes the ring, the writer is woken at the first period boundary at which the room it
 // asked for (its wake-up threshold, at least a period) is free, as the kernel wakes a card's writer,
 // an empty ring is an underrun, and only what the clock consumed is recorded. It can also disappear
-// like an unplugged DAC.
+// like an unplugged DAC. It can pause (its clock halts, the ring is kept) unless told it cannot.
 class PacedCard {
 public:
     explicit PacedCard(PacedCardSettings settings);
@@ -37,6 +37,7 @@ private:
     static int OnStart(snd_pcm_ioplug_t* io);
     static int OnStop(snd_pcm_ioplug_t* io);
     static int OnDrain(snd_pcm_ioplug_t* io);
+    static int OnPause(snd_pcm_ioplug_t* io, int enable);
     static snd_pcm_sframes_t OnPointer(snd_pcm_ioplug_t* io);
     static snd_pcm_sframes_t OnTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
         snd_pcm_uframes_t offset, snd_pcm_uframes_t size);
@@ -51,6 +52,8 @@ private:
     void RecordUpTo(uint64_t frames);
     bool CheckVanished();
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Logs that the clock halted ("pause" or "stop") at the frame recorded last, with the time.
+    void LogHalt(const char* what);
     // Frames the writer may write now.
     uint64_t Room() const;
     // The room that makes a running card writable: the writer's threshold, at least a period.

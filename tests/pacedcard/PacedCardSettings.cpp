@@ -102,6 +102,9 @@ std::optional<PacedCardSettings> ReadPacedCardSettings(snd_config_t* conf, std::
         } else if (key == "speed") {
             ok = ReadNumber(node, &number) && number > 0 && number <= 1000;
             settings.speed = number;
+        } else if (key == "pause") {
+            ok = ReadNumber(node, &number) && (number == 0 || number == 1);
+            settings.canPause = number == 1;
         } else if (key == "vanish_after") {
             ok = ReadNumber(node, &number) && number >= 0;
             settings.vanishAfterSeconds = number;

@@ -16,6 +16,8 @@ namespace sonavel::test {
 //              rates "44100,...,1536000"   ALSA frame rates (DSD rates count whole words)
 //              channels 2
 //              speed 1.0         the clock runs at real time times this
+//              pause 1           the card can pause (its clock halts, its ring is kept); 0: it
+//                                cannot, as some cards cannot
 //              vanish_after 2.5  seconds after its first start the card is gone (ENODEV)
 //              busy_file "FILE"  while this file exists another program holds the card (EBUSY)
 //   }
@@ -26,6 +28,7 @@ struct PacedCardSettings {
     std::vector<unsigned int> rates;
     unsigned int channels = 2;
     double speed = 1.0;
+    bool canPause = true;
     std::optional<double> vanishAfterSeconds;
     std::string busyFile;
 };

@@ -43,7 +43,8 @@ PacedCardSetup::PacedCardSetup(std::filesystem::path folder, const PacedCardOpti
            << "  log " << Quoted(folder_ / "card.log") << "\n"
            << "  formats \"" << options.formats << "\"\n"
            << "  channels " << options.channels << "\n"
-           << "  speed " << options.speed << "\n";
+           << "  speed " << options.speed << "\n"
+           << "  pause " << (options.canPause ? 1 : 0) << "\n";
     if (options.record) {
         config << "  record " << Quoted(folder_ / "played.raw") << "\n";
     }
@@ -107,6 +108,18 @@ std::vector<std::string> PacedCardSetup::Configurations() const
         }
     }
     return configurations;
+}
+
+std::vector<int64_t> PacedCardSetup::ClockHalts() const
+{
+    std::istringstream lines(Log());
+    std::vector<int64_t> halts;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("pause ", 0) == 0 || line.rfind("stop ", 0) == 0) {
+            halts.push_back(std::stoll(FieldOf(line, "time")));
+        }
+    }
+    return halts;
 }
 
 } // namespace sonavel::test

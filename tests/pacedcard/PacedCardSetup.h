@@ -14,6 +14,7 @@ struct PacedCardOptions {
     std::optional<std::string> rates;
     unsigned int channels = 2;
     double speed = 1.0;
+    bool canPause = true;
     std::optional<double> vanishAfterSeconds;
     std::optional<std::filesystem::path> busyFile;
     bool record = true;
@@ -38,6 +39,9 @@ public:
     size_t Underruns() const;
     // The hw configurations in order, as "FORMAT RATE CHANNELS".
     std::vector<std::string> Configurations() const;
+    // When the card stopped its clock (paused, or stopped keeping nothing), in steady-clock
+    // nanoseconds, in order.
+    std::vector<int64_t> ClockHalts() const;
 
 private:
     std::filesystem::path folder_;
