@@ -2,6 +2,7 @@
 
 #include "engine/PlayerMessages.h"
 #include "output/AsioWrapperImpl.h"
+#include "drivers/filewriter/FileSequence.h"
 #include "drivers/filewriter/SampleFile.h"
 #include "plugin-host/PluginCtrl.h"
 #include "sources/SourceFactory.h"
