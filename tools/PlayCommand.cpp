@@ -11,6 +11,7 @@
 #include "platform/Utf.h"
 #include "sources/MusicResult.h"
 #include "sources/SourceFactory.h"
+#include "tools/AlsaMessages.h"
 #include "tools/CommandUsage.h"
 #include "tools/ConsoleView.h"
 #include "tools/DeviceNames.h"
@@ -189,6 +190,7 @@ int PlayToEnd(ConsoleView& view, int skipped)
 
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayCounts* counts)
 {
+    RouteAlsaMessages(options.debug, err);
     ConsoleView view(out, err, ::isatty(STDERR_FILENO) != 0);
     // The file writer's shape is known from the options; a card's only once it is open.
     if (counts != nullptr) {
