@@ -55,6 +55,9 @@ int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream
     }
     int count = 0;
     source.GetTrackCount(&count);
+    if (count <= 0) {
+        return kResultBroken;
+    }
     for (int i = 0; i < count; ++i) {
         // Sources that do not know their path (plug-ins) leave the caller's in place.
         MusicTrackInfo info;
@@ -84,6 +87,8 @@ bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtr
         return false;
     }
     bool whole = true;
+    size_t malformed = 0;
+    size_t firstMalformed = 0;
     std::string_view rest(*text);
     if (rest.starts_with("\xEF\xBB\xBF")) {
         rest.remove_prefix(3);
@@ -99,16 +104,28 @@ bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtr
             continue;
         }
         const auto fields = SplitPlaylistFileLine(PathFromNative(line));
-        std::string problem;
         if (fields.size() != kPlaylistFileFields) {
-            problem = "not a playlist entry";
-        } else if (fields[1] != Utf8ToUtf16(std::to_string(kSourceCdda))) {
-            problem = InputFileProblem(PathToNative(fields[0])).value_or("");
+            firstMalformed = malformed++ == 0 ? number : firstMalformed;
+            continue;
         }
-        if (!problem.empty()) {
-            err << "sonavel-cli: " << ShownName(file) << ": line " << number << ": " << problem << '\n';
+        const std::string entryFile = PathToNative(fields[0]);
+        if (fields[1] == Utf8ToUtf16(std::to_string(kSourceCdda))) {
+            continue;
+        }
+        if (const auto problem = InputFileProblem(entryFile)) {
+            err << "sonavel-cli: " << ShownName(file) << ": line " << number << ": " << ShownName(entryFile) << ": "
+                << *problem << '\n';
             whole = false;
         }
+    }
+    // A file that is no playlist at all would give a line for each of its lines.
+    if (malformed > 0) {
+        err << "sonavel-cli: " << ShownName(file) << ": line " << firstMalformed << " is no playlist entry";
+        if (malformed > 1) {
+            err << " (nor are " << malformed - 1 << " more)";
+        }
+        err << '\n';
+        whole = false;
     }
     for (const MusicTrackInfo& entry : entries) {
         PrintTrack(entry, out);

@@ -114,6 +114,38 @@ TEST(InfoCommandTest, NamesThatAreNotUtf8AreReadAndShownThroughTheLegacyCodePage
     EXPECT_EQ(missing.err, "sonavel-cli: " + dir.Path().string() + "/d\xc3\xa9j\xc3\xa0.wav: No such file or directory\n");
 }
 
+TEST(InfoCommandTest, SheetsAndPlaylistsThatGiveNothingOrLoseEntriesAreReported)
+{
+    TempDir dir;
+    const auto good = dir.Write("good.wav", WaveBuilder().Format(1, 1, 8000, 8).Data(test::CountingBytes(80)).Build());
+    std::string garbage;
+    for (int i = 0; i < 64; ++i) {
+        garbage += std::string(1, static_cast<char>(i * 37 % 256)) + (i % 5 == 0 ? "\n" : "");
+    }
+    const auto entry = [](const std::string& path) { return "\"" + path + "\",2,\"\",\"\",75,0,74\r\n"; };
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"garbage.cue", garbage, 1, ": Audio file is broken\n"},
+        {"empty.cue", "REM nothing here\n", 1, ": Audio file is broken\n"},
+        {"garbage.ppl", garbage, 1, ": line 1 is no playlist entry (nor are 12 more)\n"},
+        {"gone.ppl", "\xef\xbb\xbf" + entry(good.string()) + entry((dir.Path() / "gone.wav").string()), 1,
+            ": line 2: " + (dir.Path() / "gone.wav").string() + ": No such file or directory\n"},
+        {"whole.ppl", "\xef\xbb\xbf" + entry(good.string()), 0, ""},
+        {"empty.ppl", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.WriteText(c.name, c.text);
+        const auto result = RunProgram("sonavel-cli", {"info", file.string()});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "sonavel-cli: " + file.string() + c.err);
+    }
+}
+
 TEST(TerminalTextTest, MessagesEndTheirLinesWithoutCarriageReturns)
 {
     unsetenv("SONAVEL_LEGACY_CODEPAGE");
