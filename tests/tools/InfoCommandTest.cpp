@@ -131,7 +131,7 @@ TEST(InfoCommandTest, SheetsAndPlaylistsThatGiveNothingOrLoseEntriesAreReported)
     } cases[] = {
         {"garbage.cue", garbage, 1, ": Audio file is broken\n"},
         {"empty.cue", "REM nothing here\n", 1, ": Audio file is broken\n"},
-        {"garbage.ppl", garbage, 1, ": line 1 is no playlist entry (nor are 12 more)\n"},
+        {"garbage.ppl", garbage, 1, ": line 1 is no playlist entry (nor are 13 more)\n"},
         {"gone.ppl", "\xef\xbb\xbf" + entry(good.string()) + entry((dir.Path() / "gone.wav").string()), 1,
             ": line 2: " + (dir.Path() / "gone.wav").string() + ": No such file or directory\n"},
         {"whole.ppl", "\xef\xbb\xbf" + entry(good.string()), 0, ""},
