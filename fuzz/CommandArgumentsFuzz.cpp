@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             words.back().push_back(static_cast<char>(data[i]));
         }
     }
-    static constexpr sonavel::OptionSpec kSpecs[] = {{"--out", true}, {"--ram"}, {"--device", true}, {"--all"}};
+    static constexpr sonavel::OptionSpec kSpecs[] = {
+        {"--out", true}, {"--ram"}, {"--device", true}, {"--all"}};
     std::string error;
     const auto parsed = sonavel::ParseCommandArguments(words, kSpecs, &error);
     if (!parsed) {

@@ -6,15 +6,16 @@ namespace sonavel {
 
 std::optional<std::string> CommandArguments::Last(std::string_view name) const
 {
-    const auto found = std::find_if(options.rbegin(), options.rend(), [name](const auto& o) { return o.first == name; });
+    const auto found =
+        std::find_if(options.rbegin(), options.rend(), [name](const auto& o) { return o.first == name; });
     if (found == options.rend()) {
         return std::nullopt;
     }
     return found->second;
 }
 
-std::optional<CommandArguments> ParseCommandArguments(
-    std::span<const std::string> args, std::span<const OptionSpec> specs, std::string* error)
+std::optional<CommandArguments> ParseCommandArguments(std::span<const std::string> args,
+                                                      std::span<const OptionSpec> specs, std::string* error)
 {
     CommandArguments parsed;
     const auto fail = [error](std::string text) -> std::optional<CommandArguments> {
@@ -24,7 +25,8 @@ std::optional<CommandArguments> ParseCommandArguments(
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") {
-            parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                   args.end());
             break;
         }
         if (arg == "-h" || arg == "--help") {
@@ -40,7 +42,8 @@ std::optional<CommandArguments> ParseCommandArguments(
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&name](const OptionSpec& s) { return s.name == name; });
+        const auto spec =
+            std::find_if(specs.begin(), specs.end(), [&name](const OptionSpec& s) { return s.name == name; });
         if (spec == specs.end()) {
             return fail("unknown option " + name);
         }

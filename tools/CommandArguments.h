@@ -30,7 +30,7 @@ struct CommandArguments {
 
 // Splits args by the options a command takes; nothing and a one-line reason ("unknown option
 // --shufle", "option --out needs a value", "option --ram takes no value") when they do not fit.
-std::optional<CommandArguments> ParseCommandArguments(
-    std::span<const std::string> args, std::span<const OptionSpec> specs, std::string* error);
+std::optional<CommandArguments> ParseCommandArguments(std::span<const std::string> args,
+                                                      std::span<const OptionSpec> specs, std::string* error);
 
 } // namespace sonavel

@@ -33,9 +33,8 @@ constexpr std::string_view kRender =
     "  format); --speed is the multiple of real time (20 by default, 0 as fast as possible),\n"
     "  --type the sample type (16, 17, 18, 19; 32, 33, 40 native DSD)\n";
 
-constexpr std::string_view kPlaylist =
-    "usage: sonavel-cli playlist --out FILE.ppl FILE...\n"
-    "  write the playlist that adding the files in this order builds\n";
+constexpr std::string_view kPlaylist = "usage: sonavel-cli playlist --out FILE.ppl FILE...\n"
+                                       "  write the playlist that adding the files in this order builds\n";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kCommands{
     {{"info", kInfo}, {"devices", kDevices}, {"play", kPlay}, {"render", kRender}, {"playlist", kPlaylist}}};

@@ -177,13 +177,14 @@ void ConsoleView::WarnOfLosses(const MusicTrackInfo& entry)
     const WAVEFORMATEX& format = entry.format;
     const std::string name = TerminalText(entry.displayName);
     if (deviceChannels_ > 0 && format.nChannels > deviceChannels_) {
-        err_ << "sonavel-cli: " << name << ": " << format.nChannels << " channels on a device of " << deviceChannels_
-             << ": channels " << deviceChannels_ + 1 << " to " << format.nChannels << " are not played" << std::endl;
+        err_ << "sonavel-cli: " << name << ": " << format.nChannels << " channels on a device of "
+             << deviceChannels_ << ": channels " << deviceChannels_ + 1 << " to " << format.nChannels
+             << " are not played" << std::endl;
     }
     // DSD tracks (one bit) reach a PCM device as DoP, unchanged.
     if (deviceBits_ > 1 && format.wBitsPerSample > deviceBits_) {
-        err_ << "sonavel-cli: " << name << ": " << format.wBitsPerSample << "-bit samples cut to " << deviceBits_
-             << " bits by the device's sample type" << std::endl;
+        err_ << "sonavel-cli: " << name << ": " << format.wBitsPerSample << "-bit samples cut to "
+             << deviceBits_ << " bits by the device's sample type" << std::endl;
     }
 }
 

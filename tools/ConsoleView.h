@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppErrorManager.h"
-#include "sources/MusicTypes.h"
 #include "core/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
+#include "sources/MusicTypes.h"
 
 #include <csignal>
 #include <cstdint>

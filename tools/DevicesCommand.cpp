@@ -21,7 +21,8 @@ int RunDevicesCommand(
     std::string error;
     const auto parsed = ParseCommandArguments(args, kSpecs, &error);
     if (!parsed || !parsed->operands.empty()) {
-        err << "sonavel-cli: " << (parsed ? "devices takes no file" : error) << '\n' << CommandUsage("devices");
+        err << "sonavel-cli: " << (parsed ? "devices takes no file" : error) << '\n'
+            << CommandUsage("devices");
         return 2;
     }
     if (parsed->help) {

@@ -76,8 +76,8 @@ int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream
 
 // A playlist file prints the entries that loading it gives, as the player reads them; a line that
 // is no entry and an entry whose file cannot be opened are named on err. False when anything was.
-bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
-                       std::ostream& err)
+bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins,
+                       std::ostream& out, std::ostream& err)
 {
     const std::u16string path = PathFromNative(file);
     const auto text = ReadConfigText(file, kMaxPlaylistFileBytes);
@@ -113,8 +113,8 @@ bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtr
             continue;
         }
         if (const auto problem = InputFileProblem(entryFile)) {
-            err << "sonavel-cli: " << ShownName(file) << ": line " << number << ": " << ShownName(entryFile) << ": "
-                << *problem << '\n';
+            err << "sonavel-cli: " << ShownName(file) << ": line " << number << ": " << ShownName(entryFile)
+                << ": " << *problem << '\n';
             whole = false;
         }
     }
@@ -161,7 +161,8 @@ bool PrintDisc(const std::string& device, const std::shared_ptr<CPluginCtrl>& pl
     std::u16string culprit;
     const int32_t result = PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out, culprit);
     if (result != kResultOk) {
-        err << "sonavel-cli: " << ShownName(device) << ": " << OpenFailureReason(result, path, culprit) << '\n';
+        err << "sonavel-cli: " << ShownName(device) << ": " << OpenFailureReason(result, path, culprit)
+            << '\n';
         return false;
     }
     return true;
@@ -190,7 +191,8 @@ int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::os
             }
             items.emplace_back(true, args[++i]);
         } else if (options && arg.size() > 1 && arg[0] == '-') {
-            err << "sonavel-cli: unknown option " << arg.substr(0, arg.find('=')) << '\n' << CommandUsage("info");
+            err << "sonavel-cli: unknown option " << arg.substr(0, arg.find('=')) << '\n'
+                << CommandUsage("info");
             return 2;
         } else {
             items.emplace_back(false, arg);

@@ -68,7 +68,7 @@ class StopSignals {
 
   private:
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction previous_[std::size(kSignals)] {};
+    struct sigaction previous_[std::size(kSignals)]{};
 };
 
 struct PlayCounts {
@@ -122,8 +122,9 @@ bool IsDsdEntry(const MusicTrackInfo& entry)
 bool CarriesEveryEntry(const PlayOptions& options, std::ostream& err)
 {
     const auto types = RenderSampleTypes();
-    if (!options.type ||
-        std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.type == *options.type && t.exactBits == 1; })) {
+    if (!options.type || std::none_of(types.begin(), types.end(), [&](const auto& t) {
+            return t.type == *options.type && t.exactBits == 1;
+        })) {
         return true;
     }
     CPlaylistCtrlImpl& store = *Core().playlistStore;
@@ -132,8 +133,8 @@ bool CarriesEveryEntry(const PlayOptions& options, std::ostream& err)
     for (int32_t i = 0; i < store.GetEntryCount(); ++i) {
         MusicTrackInfo entry;
         if (store.GetEntry(i, &entry) == 0 && !IsDsdEntry(entry)) {
-            err << "sonavel-cli: " << TerminalText(entry.displayName) << ": PCM cannot be written as DSD (--type "
-                << *options.type << ")" << std::endl;
+            err << "sonavel-cli: " << TerminalText(entry.displayName)
+                << ": PCM cannot be written as DSD (--type " << *options.type << ")" << std::endl;
             carried = false;
         }
     }
@@ -196,7 +197,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
     if (counts != nullptr) {
         const auto types = RenderSampleTypes();
         const int32_t wanted = options.type.value_or(ASIOSTInt32LSB);
-        const auto type = std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.type == wanted; });
+        const auto type =
+            std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.type == wanted; });
         view.SetDeviceShape(options.channels.value_or(2), type->exactBits);
     }
     HeadlessSession session(view, options.debug, [&options](CAppConfigData& config) { ApplyOptions(options, config); });
@@ -238,7 +240,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
     return status;
 }
 
-std::optional<PlayOptions> Parse(std::span<const std::string> args, bool render, std::ostream& out, std::ostream& err)
+std::optional<PlayOptions> Parse(std::span<const std::string> args, bool render, std::ostream& out,
+                                 std::ostream& err)
 {
     std::string error;
     auto options = ParsePlayOptions(args, render, &error);

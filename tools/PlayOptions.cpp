@@ -12,8 +12,7 @@ namespace sonavel {
 
 namespace {
 
-template <typename T>
-std::optional<T> ReadNumber(const std::string& text)
+template <typename T> std::optional<T> ReadNumber(const std::string& text)
 {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -23,20 +22,25 @@ std::optional<T> ReadNumber(const std::string& text)
     return value;
 }
 
-constexpr OptionSpec kPlaySpecs[] = {{"--device", true}, {"--debug"}, {"--ram"}, {"--dsd", true},
-    {"--repeat", true}, {"--shuffle"}, {"--seek", true}, {"--cd", true}};
-constexpr OptionSpec kRenderSpecs[] = {{"--debug"}, {"--ram"}, {"--dsd", true}, {"--repeat", true}, {"--shuffle"},
-    {"--seek", true}, {"--cd", true}, {"--out", true}, {"--speed", true}, {"--type", true}, {"--channels", true},
-    {"--buffer", true}};
+constexpr OptionSpec kPlaySpecs[] = {{"--device", true}, {"--debug"},   {"--ram"},        {"--dsd", true},
+                                     {"--repeat", true}, {"--shuffle"}, {"--seek", true}, {"--cd", true}};
+constexpr OptionSpec kRenderSpecs[] = {
+    {"--debug"},       {"--ram"},        {"--dsd", true},      {"--repeat", true},
+    {"--shuffle"},     {"--seek", true}, {"--cd", true},       {"--out", true},
+    {"--speed", true}, {"--type", true}, {"--channels", true}, {"--buffer", true}};
 
 // The file writer holds at most this many channels and takes half buffers of this many samples.
 constexpr int32_t kMaxChannels = 64;
 constexpr int32_t kMinBuffer = 8;
 constexpr int32_t kMaxBuffer = 1 << 20;
 
-constexpr std::array<RenderSampleType, 7> kRenderSampleTypes{
-    {{ASIOSTInt16LSB, 16}, {ASIOSTInt24LSB, 24}, {ASIOSTInt32LSB, 32}, {ASIOSTFloat32LSB, 24},
-        {ASIOSTDSDInt8LSB1, 1}, {ASIOSTDSDInt8MSB1, 1}, {ASIOSTDSDInt8NER8, 1}}};
+constexpr std::array<RenderSampleType, 7> kRenderSampleTypes{{{ASIOSTInt16LSB, 16},
+                                                              {ASIOSTInt24LSB, 24},
+                                                              {ASIOSTInt32LSB, 32},
+                                                              {ASIOSTFloat32LSB, 24},
+                                                              {ASIOSTDSDInt8LSB1, 1},
+                                                              {ASIOSTDSDInt8MSB1, 1},
+                                                              {ASIOSTDSDInt8NER8, 1}}};
 
 // Reads the options shared by play and render; false with a reason when a value is wrong.
 bool ReadPlayValues(const CommandArguments& parsed, PlayOptions& options, std::string* error)
@@ -94,7 +98,8 @@ bool ReadRenderValues(const CommandArguments& parsed, PlayOptions& options, std:
     if (const auto type = parsed.Last("--type")) {
         const auto value = ReadNumber<int32_t>(*type);
         const auto types = RenderSampleTypes();
-        if (!value || std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.type == *value; })) {
+        if (!value ||
+            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.type == *value; })) {
             *error = "--type takes 16, 17, 18, 19, 32, 33 or 40, not '" + *type + "'";
             return false;
         }
@@ -110,11 +115,12 @@ bool ReadRenderValues(const CommandArguments& parsed, PlayOptions& options, std:
     if (const auto buffer = parsed.Last("--buffer")) {
         options.buffer = ReadNumber<int32_t>(*buffer);
         // One-bit DSD halves hold whole bytes.
-        const bool oneBit = options.type && (*options.type == ASIOSTDSDInt8LSB1 || *options.type == ASIOSTDSDInt8MSB1);
+        const bool oneBit =
+            options.type && (*options.type == ASIOSTDSDInt8LSB1 || *options.type == ASIOSTDSDInt8MSB1);
         if (!options.buffer || *options.buffer < kMinBuffer || *options.buffer > kMaxBuffer ||
             (oneBit && *options.buffer % 8 != 0)) {
             *error = "--buffer takes " + std::to_string(kMinBuffer) + " to " + std::to_string(kMaxBuffer) +
-                " samples (a multiple of 8 for --type 32 and 33), not '" + *buffer + "'";
+                     " samples (a multiple of 8 for --type 32 and 33), not '" + *buffer + "'";
             return false;
         }
     }
@@ -128,7 +134,8 @@ std::span<const RenderSampleType> RenderSampleTypes()
     return kRenderSampleTypes;
 }
 
-std::optional<PlayOptions> ParsePlayOptions(std::span<const std::string> args, bool render, std::string* error)
+std::optional<PlayOptions> ParsePlayOptions(std::span<const std::string> args, bool render,
+                                            std::string* error)
 {
     const auto parsed = render ? ParseCommandArguments(args, kRenderSpecs, error)
                                : ParseCommandArguments(args, kPlaySpecs, error);

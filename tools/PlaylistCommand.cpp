@@ -30,11 +30,12 @@ int RunPlaylistCommand(std::span<const std::string> args, std::ostream& out, std
     }
     const std::string target = parsed ? parsed->Last("--out").value_or("") : "";
     if (!parsed || target.empty() || parsed->operands.empty()) {
-        err << "sonavel-cli: " << (parsed ? "playlist needs --out FILE.ppl and at least one file" : error) << '\n'
+        err << "sonavel-cli: " << (parsed ? "playlist needs --out FILE.ppl and at least one file" : error)
+            << '\n'
             << CommandUsage("playlist");
         return 2;
     }
-    if (struct stat info {}; ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (struct stat info{}; ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         err << "sonavel-cli: " << target << ": not a regular file" << std::endl;
         return 1;
     }

@@ -27,10 +27,10 @@ bool ClaimRenderOutput(const std::filesystem::path& out, std::string* problem)
 {
     const std::filesystem::path folder = out.parent_path().empty() ? "." : out.parent_path();
     struct stat info {};
-    const int folderError = ::stat(folder.c_str(), &info) != 0 ? errno
-        : !S_ISDIR(info.st_mode)                                ? ENOTDIR
-        : ::access(folder.c_str(), W_OK) != 0                   ? errno
-                                                                : 0;
+    const int folderError = ::stat(folder.c_str(), &info) != 0    ? errno
+                            : !S_ISDIR(info.st_mode)              ? ENOTDIR
+                            : ::access(folder.c_str(), W_OK) != 0 ? errno
+                                                                  : 0;
     if (folderError != 0) {
         *problem = std::strerror(folderError);
         return false;

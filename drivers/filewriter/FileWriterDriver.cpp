@@ -150,7 +150,7 @@ ASIOError FileWriterDriver::createBuffers(
     const ASIOError result = DoubleBufferDriver::createBuffers(bufferInfos, numChannels, bufferSize, callbacks);
     asioMessage_ = result == ASE_OK ? callbacks->asioMessage : nullptr;
     askUnderrun_ = result == ASE_OK && callbacks->asioMessage != nullptr &&
-        callbacks->asioMessage(kAsioSelectorSupported, kAsioNoMusicYet, nullptr, nullptr) == 1;
+                   callbacks->asioMessage(kAsioSelectorSupported, kAsioNoMusicYet, nullptr, nullptr) == 1;
     return result;
 }
 

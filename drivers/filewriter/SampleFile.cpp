@@ -25,8 +25,9 @@ std::unique_ptr<SampleFile> SampleFile::Create(
 }
 
 SampleFile::SampleFile(std::FILE* file, std::filesystem::path path, const SampleFileFormat& format,
-    std::unique_ptr<SampleLayout> layout)
-    : file_(file), path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferBytes)), format_(format),
+                       std::unique_ptr<SampleLayout> layout)
+    : file_(file), path_(std::move(path)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferBytes)), format_(format),
       layout_(std::move(layout))
 {
     // Half buffers are small: one write to the file per megabyte, not one per buffer switch.
@@ -39,8 +40,9 @@ SampleFile::~SampleFile()
         return;
     }
     const auto trailer = layout_->Trailer(dataBytes_);
-    const bool ended = trailer.empty() ||
-        (std::fseek(file_, 0, SEEK_END) == 0 && std::fwrite(trailer.data(), 1, trailer.size(), file_) == trailer.size());
+    const bool ended =
+        trailer.empty() || (std::fseek(file_, 0, SEEK_END) == 0 &&
+                            std::fwrite(trailer.data(), 1, trailer.size(), file_) == trailer.size());
     if (!ended || !WriteHeader()) {
         return;
     }

@@ -36,7 +36,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return RunProgram(program, args, options);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options)
 {
     const std::vector<std::string>& environment = options.environment;
     TempDir dir;
@@ -99,7 +100,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     }
     ended.notify_all();
     watchdog.join();
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                    : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                          : -1;
     const auto out = ReadFileBytes(outPath);
     const auto err = ReadFileBytes(errPath);
     result.out.assign(out.begin(), out.end());

@@ -36,6 +36,7 @@ struct RunOptions {
     // Killed after this long, so that a program that blocks fails a test instead of hanging it.
     int timeoutSeconds = 120;
 };
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options);
 
 } // namespace sonavel::test

@@ -71,8 +71,8 @@ TEST(InfoCommandTest, FailuresGoToStderrWithThePathAndSetTheStatus)
     const auto result = RunProgram("sonavel-cli", {"info", broken.string(), good.string(), missing.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("displayName: good.wav\n"), std::string::npos);
-    EXPECT_EQ(result.err, "sonavel-cli: " + broken.string() + ": Audio file is broken\nsonavel-cli: " + missing.string() +
-                              ": No such file or directory\n");
+    EXPECT_EQ(result.err, "sonavel-cli: " + broken.string() + ": Audio file is broken\nsonavel-cli: " +
+                              missing.string() + ": No such file or directory\n");
 }
 
 TEST(InfoCommandTest, CueSheetsAndPluginFormatsGoThroughTheSameFactory)
@@ -97,8 +97,8 @@ TEST(InfoCommandTest, CueSheetsAndPluginFormatsGoThroughTheSameFactory)
     const auto orphan = dir.WriteText("orphan.cue", "FILE gone.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
     const auto gone = RunProgram("sonavel-cli", {"info", orphan.string()});
     EXPECT_EQ(gone.status, 1);
-    EXPECT_EQ(gone.err, "sonavel-cli: " + orphan.string() + ": Audio file is broken: " + (dir.Path() / "gone.wav").string() +
-                            "\n");
+    EXPECT_EQ(gone.err, "sonavel-cli: " + orphan.string() +
+                            ": Audio file is broken: " + (dir.Path() / "gone.wav").string() + "\n");
 }
 
 TEST(InfoCommandTest, NamesThatAreNotUtf8AreReadAndShownThroughTheLegacyCodePage)
@@ -111,13 +111,15 @@ TEST(InfoCommandTest, NamesThatAreNotUtf8AreReadAndShownThroughTheLegacyCodePage
     EXPECT_NE(result.out.find("displayName: caf\xc3\xa9.wav\n"), std::string::npos);
 
     const auto missing = RunProgram("sonavel-cli", {"info", (dir.Path() / "d\xe9j\xe0.wav").string()});
-    EXPECT_EQ(missing.err, "sonavel-cli: " + dir.Path().string() + "/d\xc3\xa9j\xc3\xa0.wav: No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "sonavel-cli: " + dir.Path().string() + "/d\xc3\xa9j\xc3\xa0.wav: No such file or directory\n");
 }
 
 TEST(InfoCommandTest, SheetsAndPlaylistsThatGiveNothingOrLoseEntriesAreReported)
 {
     TempDir dir;
-    const auto good = dir.Write("good.wav", WaveBuilder().Format(1, 1, 8000, 8).Data(test::CountingBytes(80)).Build());
+    const auto good =
+        dir.Write("good.wav", WaveBuilder().Format(1, 1, 8000, 8).Data(test::CountingBytes(80)).Build());
     std::string garbage;
     for (int i = 0; i < 64; ++i) {
         garbage += std::string(1, static_cast<char>(i * 37 % 256)) + (i % 5 == 0 ? "\n" : "");
@@ -133,7 +135,7 @@ TEST(InfoCommandTest, SheetsAndPlaylistsThatGiveNothingOrLoseEntriesAreReported)
         {"empty.cue", "REM nothing here\n", 1, ": Audio file is broken\n"},
         {"garbage.ppl", garbage, 1, ": line 1 is no playlist entry (nor are 13 more)\n"},
         {"gone.ppl", "\xef\xbb\xbf" + entry(good.string()) + entry((dir.Path() / "gone.wav").string()), 1,
-            ": line 2: " + (dir.Path() / "gone.wav").string() + ": No such file or directory\n"},
+         ": line 2: " + (dir.Path() / "gone.wav").string() + ": No such file or directory\n"},
         {"whole.ppl", "\xef\xbb\xbf" + entry(good.string()), 0, ""},
         {"empty.ppl", "", 0, ""},
     };

@@ -89,10 +89,12 @@ TEST_F(PlayCommandTest, RenderPlaysTracksGaplesslyAndRestartsAtANewRate)
     EXPECT_NE(result.out.find("track 1/3: a.wav [WAVE, 44100 Hz, 16 bit, 2 ch, 0:01]"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("track 3/3: c.wav [WAVE, 96000 Hz, 24 bit, 2 ch, 0:00]"), std::string::npos);
     EXPECT_NE(result.out.find("tracks: 3, underruns: 0, samples: "), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("sonavel-cli: " + dir_.Path().string() + ": is a folder\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("sonavel-cli: " + dir_.Path().string() + ": is a folder\n"), std::string::npos)
+        << result.err;
     EXPECT_NE(result.err.find("notes.txt: not a file type the player plays\n"), std::string::npos);
     EXPECT_NE(result.out.find("wrote: " + Out(1).string() + "\nwrote: " + Out(2).string() + "\ntracks: 3"),
-        std::string::npos) << result.out;
+              std::string::npos)
+        << result.out;
 
     const auto first = test::ReadWrittenStream(Out(1));
     EXPECT_EQ(first.rate, 44100u);
@@ -218,7 +220,8 @@ TEST_F(PlayCommandTest, ErrorsAreReportedAndSetTheStatus)
     const auto broken = Render();
     EXPECT_EQ(broken.status, 1) << "a file that cannot be opened is not added, and that is a failure";
     EXPECT_NE(broken.out.find("track 1/1: good.wav"), std::string::npos) << "the good file plays";
-    EXPECT_NE(broken.err.find("sonavel-cli: " + files_.back() + ": Audio file is broken\n"), std::string::npos)
+    EXPECT_NE(broken.err.find("sonavel-cli: " + files_.back() + ": Audio file is broken\n"),
+              std::string::npos)
         << broken.err;
 
     const auto noDevice = RunProgram("sonavel-cli", {"play", files_.front()}, Environment());

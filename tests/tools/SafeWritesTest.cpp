@@ -86,20 +86,35 @@ TEST(SafeWritesTest, APlaylistIsWrittenWholeOrNotAtAll)
     std::filesystem::create_symlink("real/new.ppl", dir / "dangling.ppl");
     const std::string missing = (dir / "nosuch*.flac").string();
     std::vector<Case> cases = {
-        {"nothing added", "keep.ppl", {missing}, 1,
-            "sonavel-cli: " + missing + ": No such file or directory\nsonavel-cli: nothing to write; " +
-                (dir / "keep.ppl").string() + " is left as it was\n",
-            kept},
+        {"nothing added",
+         "keep.ppl",
+         {missing},
+         1,
+         "sonavel-cli: " + missing + ": No such file or directory\nsonavel-cli: nothing to write; " +
+             (dir / "keep.ppl").string() + " is left as it was\n",
+         kept},
         {"a link stays a link", "link.ppl", {wave}, 0, "", fresh},
         {"a dangling link gets its file", "dangling.ppl", {wave}, 0, "", fresh},
-        {"a FIFO is refused", "fifo.ppl", {wave}, 1,
-            "sonavel-cli: " + (dir / "fifo.ppl").string() + ": not a regular file\n", ""},
-        {"a folder is refused", "real", {wave}, 1, "sonavel-cli: " + (dir / "real").string() + ": not a regular file\n",
-            ""},
+        {"a FIFO is refused",
+         "fifo.ppl",
+         {wave},
+         1,
+         "sonavel-cli: " + (dir / "fifo.ppl").string() + ": not a regular file\n",
+         ""},
+        {"a folder is refused",
+         "real",
+         {wave},
+         1,
+         "sonavel-cli: " + (dir / "real").string() + ": not a regular file\n",
+         ""},
     };
     if (node) {
-        cases.push_back({"a device node is refused", "full.ppl", {wave}, 1,
-            "sonavel-cli: " + (dir / "full.ppl").string() + ": not a regular file\n", ""});
+        cases.push_back({"a device node is refused",
+                         "full.ppl",
+                         {wave},
+                         1,
+                         "sonavel-cli: " + (dir / "full.ppl").string() + ": not a regular file\n",
+                         ""});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +154,8 @@ TEST(SafeWritesTest, AFullDiskIsAnErrorAndLeavesTheOldPlaylist)
     args.insert(args.end(), waves.begin(), waves.end());
     const auto result = dir.Cli(args, space.Options());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err.rfind("sonavel-cli: " + (dir / "disk" / "keep.ppl").string() + ": cannot write: ", 0), 0u)
+    EXPECT_EQ(
+        result.err.rfind("sonavel-cli: " + (dir / "disk" / "keep.ppl").string() + ": cannot write: ", 0), 0u)
         << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(FileText(dir / "disk" / "keep.ppl"), kept);
@@ -156,7 +172,8 @@ TEST(SafeWritesTest, ARenderOntoAFullDiskNamesTheFileAndLeavesNoFileThatLies)
     const auto result =
         dir.Cli({"render", "--speed", "0", "--out", out.string(), wave.string()}, space.Options());
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("sonavel-cli: " + out.string() + ": no complete file was written\n"), std::string::npos)
+    EXPECT_NE(result.err.find("sonavel-cli: " + out.string() + ": no complete file was written\n"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("wrote: "), std::string::npos) << result.out;
     EXPECT_TRUE(!std::filesystem::exists(out) || test::WaveHeaderMatchesSize(out));

@@ -44,7 +44,8 @@ TEST(StopAndReportTest, StopSignalsStopPlaybackCleanlyAndEndWithTheirStatus)
             ASSERT_TRUE(WaitForSize(out, 100000));
             ::kill(child, c.signal);
         };
-        const auto result = dir.Cli({"render", "--speed", "1", "--out", out.string(), wave.string()}, options);
+        const auto result =
+            dir.Cli({"render", "--speed", "1", "--out", out.string(), wave.string()}, options);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_NE(result.out.find("stopped\n"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("wrote: " + out.string()), std::string::npos) << result.out;
@@ -62,16 +63,16 @@ TEST(StopAndReportTest, InputsThatAreNoRegularFilesAreRefusedWithoutBlocking)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     test::RunOptions bounded;
     bounded.timeoutSeconds = 30;
-    for (const std::string& command : {"info", "playlist", "render"}) {
-        SCOPED_TRACE(command);
-        std::vector<std::string> args{command};
-        if (command != "info") {
-            args.insert(args.end(), {"--out", (dir / (command == "render" ? "o.wav" : "o.ppl")).string()});
-        }
-        args.insert(args.end(), {fifo.string(), wave.string()});
+    const std::vector<std::vector<std::string>> commands{{"info"}, {"playlist", "--out", (dir / "o.ppl").string()},
+        {"render", "--out", (dir / "o.wav").string()}};
+    for (auto args : commands) {
+        SCOPED_TRACE(args.front());
+        args.push_back(fifo.string());
+        args.push_back(wave.string());
         const auto result = dir.Cli(args, bounded);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), "sonavel-cli: " + fifo.string() + ": not a regular file\n");
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
+                  "sonavel-cli: " + fifo.string() + ": not a regular file\n");
     }
 }
 
@@ -81,8 +82,9 @@ TEST(StopAndReportTest, AnOutputDeviceThatDoesNotExistIsFoundBeforeAnythingPlays
     const auto wave = dir.Wave("a.wav", 4410);
     const auto drivers = dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
     std::filesystem::create_directories(drivers);
-    std::ofstream(drivers / "gone.ini") << "[Driver]\nclsid={0E5C5A10-7B1D-4C33-9A55-2F1D6C0DAC99}\n"
-                                           "description=Gone Card\nmodule=/nonexistent/alsa.so\ndevice=hw:9\n";
+    std::ofstream(drivers / "gone.ini")
+        << "[Driver]\nclsid={0E5C5A10-7B1D-4C33-9A55-2F1D6C0DAC99}\n"
+           "description=Gone Card\nmodule=/nonexistent/alsa.so\ndevice=hw:9\n";
     std::ofstream(dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "config.ini")
         << "[Config]\nDevice=Configured Card\n";
     const struct {
@@ -111,7 +113,8 @@ TEST(StopAndReportTest, AnEmptyDeviceListSaysSoAndHowToFillIt)
     const auto result = dir.Cli({"devices"}, options);
     EXPECT_EQ(result.status, 0);
     if (result.out.empty()) {
-        EXPECT_NE(result.err.find("sonavel-cli: no output device to list; register a card"), std::string::npos)
+        EXPECT_NE(result.err.find("sonavel-cli: no output device to list; register a card"),
+                  std::string::npos)
             << result.err;
     } else {
         EXPECT_EQ(result.err, "");
@@ -129,7 +132,9 @@ TEST(StopAndReportTest, RenderNamesWhatDoesNotReachTheDeviceWholeAndRefusesPcmAs
         std::string err;
     } cases[] = {
         {{}, 0, ""},
-        {{"--channels", "1"}, 0, "sonavel-cli: a.wav: 2 channels on a device of 1: channels 2 to 2 are not played\n"},
+        {{"--channels", "1"},
+         0,
+         "sonavel-cli: a.wav: 2 channels on a device of 1: channels 2 to 2 are not played\n"},
         {{"--type", "32"}, 2, "sonavel-cli: a.wav: PCM cannot be written as DSD (--type 32)\n"},
     };
     for (const auto& c : cases) {
@@ -141,8 +146,8 @@ TEST(StopAndReportTest, RenderNamesWhatDoesNotReachTheDeviceWholeAndRefusesPcmAs
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
     }
-    const auto wide = dir.Cli({"render", "--speed", "0", "--type", "16", "--out", out,
-        dir.Wave("b.wav", 4410, 24).string()});
+    const auto wide = dir.Cli(
+        {"render", "--speed", "0", "--type", "16", "--out", out, dir.Wave("b.wav", 4410, 24).string()});
     EXPECT_EQ(wide.err, "sonavel-cli: b.wav: 24-bit samples cut to 16 bits by the device's sample type\n");
 }
 
@@ -153,7 +158,9 @@ TEST(StopAndReportTest, UnpacedRenderWritesNoSilenceWhileWaitingForTheMusic)
     constexpr size_t kTracks = 30;
     constexpr size_t kFrames = 2205;
     for (size_t i = 0; i < kTracks; ++i) {
-        args.push_back(dir.Wave("t" + std::to_string(100 + i) + ".wav", kFrames).string());
+        std::string name = std::to_string(100 + i);
+        name += ".wav";
+        args.push_back(dir.Wave(name, kFrames).string());
     }
     const auto result = dir.Cli(args);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -179,9 +186,9 @@ TEST(StopAndReportTest, AClosedPipeDoesNotStopPlayback)
     std::thread reader([&] { std::ifstream(pipe).close(); });
     test::RunOptions options;
     options.stdoutPath = pipe;
-    const auto result = dir.Cli({"render", "--speed", "0", "--out", out.string(), dir.Wave("a.wav", 4410).string(),
-                                    dir.Wave("b.wav", 4410).string()},
-        options);
+    const auto result = dir.Cli({"render", "--speed", "0", "--out", out.string(),
+                                 dir.Wave("a.wav", 4410).string(), dir.Wave("b.wav", 4410).string()},
+                                options);
     reader.join();
     EXPECT_EQ(result.status, 1) << "the results were lost: " << result.err;
     size_t music = 0;

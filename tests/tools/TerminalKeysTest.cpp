@@ -8,10 +8,10 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 namespace sonavel {
 namespace {
@@ -54,10 +54,11 @@ class TerminalPlay {
   public:
     TerminalPlay(const CliFixture& dir, const std::vector<std::string>& files)
     {
-        std::vector<std::string> args{(test::ProgramDir() / "sonavel-cli").string(), "play", "--device", "File Writer"};
+        std::vector<std::string> args{(test::ProgramDir() / "sonavel-cli").string(), "play", "--device",
+                                      "File Writer"};
         args.insert(args.end(), files.begin(), files.end());
-        auto environment = dir.Environment({"SONAVEL_FILEWRITER_OUT=" + (dir / "out.wav").string(),
-            "SONAVEL_FILEWRITER_SPEED=1"});
+        auto environment = dir.Environment(
+            {"SONAVEL_FILEWRITER_OUT=" + (dir / "out.wav").string(), "SONAVEL_FILEWRITER_SPEED=1"});
         int terminal = -1;
         if (::openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0) {
             return;
@@ -92,14 +93,17 @@ class TerminalPlay {
     TerminalPlay(const TerminalPlay&) = delete;
     TerminalPlay& operator=(const TerminalPlay&) = delete;
 
-    void Type(const std::string& keys) const { ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+    void Type(const std::string& keys) const
+    {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
     // Reads the terminal until `text` has appeared after what earlier waits consumed.
     bool WaitFor(const std::string& text)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (screen_.find(text, seen_) == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !Read(static_cast<int>(left.count()))) {
                 return false;
             }
@@ -127,7 +131,7 @@ class TerminalPlay {
     {
         termios settings{};
         return ::tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ICANON) != 0 &&
-            (settings.c_lflag & ECHO) != 0;
+               (settings.c_lflag & ECHO) != 0;
     }
     const std::string& Screen() const { return screen_; }
 

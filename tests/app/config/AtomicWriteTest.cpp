@@ -49,7 +49,8 @@ TEST(AtomicWriteTest, RegularFilesAreReplacedWhereTheyLiveAndLinksStay)
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "config.ini"));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "chain.ini"));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "dangling.ini"));
-    EXPECT_EQ(fs::status(dir.Path() / "dotfiles/config.ini").permissions(), fs::perms(0640)) << "permissions kept";
+    EXPECT_EQ(fs::status(dir.Path() / "dotfiles/config.ini").permissions(), fs::perms(0640))
+        << "permissions kept";
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
