@@ -58,7 +58,7 @@ ConsoleView::ConsoleView(std::ostream& out, std::ostream& err, bool terminal)
     WakeSemaphore();
 }
 
-bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
+bool ConsoleView::WaitForEnd(const std::atomic<int>* interrupted)
 {
     for (;;) {
         {
@@ -67,7 +67,7 @@ bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
                 return true;
             }
         }
-        if (interrupted != nullptr && *interrupted != 0) {
+        if (interrupted != nullptr && interrupted->load() != 0) {
             return false;
         }
         // Woken by the end of playback or by the signal handler; an interrupted wait looks again.

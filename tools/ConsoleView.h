@@ -5,7 +5,7 @@
 #include "engine/PlaybackAlerts.h"
 #include "sources/MusicTypes.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -30,9 +30,9 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     // Called once, on the playback thread, when the first track has started.
     void OnFirstStart(std::function<void()> action) { onFirstStart_ = std::move(action); }
     // Waits until playback stopped for good (not just to skip an unplayable entry); false when
-    // *interrupted (a signal handler's flag; may be null) turned non-zero first. The handler calls
-    // Wake after setting the flag.
-    bool WaitForEnd(const volatile std::sig_atomic_t* interrupted);
+    // *interrupted (set by a signal handler or another thread; may be null) turned non-zero first.
+    // Whoever sets the flag calls Wake after it.
+    bool WaitForEnd(const std::atomic<int>* interrupted);
     // Makes a waiting WaitForEnd look again; safe in a signal handler, and at any time.
     static void Wake() noexcept;
     int Errors() const;

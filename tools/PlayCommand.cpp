@@ -33,9 +33,11 @@ namespace {
 
 constexpr int32_t kSeekStepSeconds = 10;
 // What `q` leaves in the flag the signal handlers set: a stop that is no failure.
-constexpr std::sig_atomic_t kQuitKey = -1;
+constexpr int kQuitKey = -1;
 
-volatile std::sig_atomic_t interrupted = 0;
+// Set by the stop signals' handler and by the key thread; lock-free, so a handler may set it.
+std::atomic<int> interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnSignal(int signal)
 {
@@ -184,7 +186,7 @@ int PlayToEnd(ConsoleView& view, int skipped)
         }
     }
     if (!ended && interrupted != kQuitKey) {
-        return 128 + interrupted;
+        return 128 + interrupted.load();
     }
     return view.Errors() == 0 && skipped == 0 ? 0 : 1;
 }
