@@ -43,7 +43,12 @@ SampleFile::~SampleFile()
     const bool ended =
         trailer.empty() || (std::fseek(file_, 0, SEEK_END) == 0 &&
                             std::fwrite(trailer.data(), 1, trailer.size(), file_) == trailer.size());
-    if (!ended || !WriteHeader()) {
+    if (!ended) {
+        Fail();
+        return;
+    }
+    // A failed header write has removed the file already.
+    if (!WriteHeader()) {
         return;
     }
     if (std::fclose(file_) != 0) {
