@@ -3,6 +3,7 @@
 #include "output/AsioWrapperImpl.h"
 #include "output/DevNameInfo.h"
 #include "platform/Utf.h"
+#include "tools/AlsaMessages.h"
 #include "tools/CommandArguments.h"
 #include "tools/CommandUsage.h"
 #include "tools/DeviceNames.h"
@@ -29,6 +30,7 @@ int RunDevicesCommand(
         out << CommandUsage("devices");
         return 0;
     }
+    RouteAlsaMessages(parsed->Has("--debug"), err);
     const CAsioWrapperImpl wrapper(locations);
     std::vector<std::string> names;
     if (parsed->Has("--all")) {

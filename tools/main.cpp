@@ -1,3 +1,4 @@
+#include "tools/AlsaMessages.h"
 #include "tools/CommandUsage.h"
 #include "tools/DevicesCommand.h"
 #include "tools/InfoCommand.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     // must not kill the program in the middle of playback.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    sonavel::RouteAlsaMessages(false, std::cerr);
     if (argc < 2) {
         std::cerr << sonavel::GeneralUsage();
         return 2;
