@@ -3,7 +3,6 @@
 #include "output/AsioWrapperImpl.h"
 #include "output/DevNameInfo.h"
 #include "platform/Utf.h"
-#include "tools/AlsaMessages.h"
 #include "tools/CommandArguments.h"
 #include "tools/CommandUsage.h"
 #include "tools/DeviceNames.h"
@@ -30,7 +29,6 @@ int RunDevicesCommand(
         out << CommandUsage("devices");
         return 0;
     }
-    RouteAlsaMessages(parsed->Has("--debug"), err);
     const CAsioWrapperImpl wrapper(locations);
     std::vector<std::string> names;
     if (parsed->Has("--all")) {
