@@ -45,8 +45,14 @@ int RunDevicesCommand(
     }
     if (names.empty()) {
         err << "sonavel-cli: no output device to list; register a card with a Drivers/*.ini file in the "
-               "configuration folder (see the README), or list every card with --debug and every driver with "
-               "--all\n";
+               "configuration folder (see the README)";
+        if (!parsed->Has("--debug") && !parsed->Has("--all")) {
+            err << ", or list every card with --debug";
+        }
+        if (!parsed->Has("--all")) {
+            err << ", or every driver with --all";
+        }
+        err << '\n';
     }
     return 0;
 }
