@@ -9,69 +9,23 @@
 #include "engine/ThrAudioPlay.h"
 #include "output/AsioWrapperImpl.h"
 #include "platform/Utf.h"
-#include "sources/MusicResult.h"
-#include "sources/SourceFactory.h"
 #include "tools/AlsaMessages.h"
 #include "tools/CommandUsage.h"
 #include "tools/ConsoleView.h"
 #include "tools/DeviceNames.h"
 #include "tools/HeadlessSession.h"
 #include "tools/PlayOptions.h"
+#include "tools/PlaybackControl.h"
+#include "tools/RenderChecks.h"
 #include "tools/RenderFiles.h"
-#include "tools/TerminalKeys.h"
-#include "tools/TerminalText.h"
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace sonavel {
 
 namespace {
-
-constexpr int32_t kSeekStepSeconds = 10;
-// What `q` leaves in the flag the signal handlers set: a stop that is no failure.
-constexpr int kQuitKey = -1;
-
-// Set by the stop signals' handler and by the key thread; lock-free, so a handler may set it.
-std::atomic<int> interrupted{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void OnSignal(int signal)
-{
-    interrupted = signal;
-    TerminalKeys::RestoreNow();
-    ConsoleView::Wake();
-}
-
-// The handlers of the signals that stop playback, given back when playback has ended.
-class StopSignals {
-  public:
-    StopSignals()
-    {
-        interrupted = 0;
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            struct sigaction action {};
-            action.sa_handler = OnSignal;
-            sigemptyset(&action.sa_mask);
-            sigaction(kSignals[i], &action, &previous_[i]);
-        }
-    }
-    ~StopSignals()
-    {
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-  private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction previous_[std::size(kSignals)]{};
-};
 
 struct PlayCounts {
     uint64_t tracks = 0;
@@ -111,86 +65,6 @@ int CheckDevice(const std::u16string& device, std::ostream& err)
     return 0;
 }
 
-bool IsDsdEntry(const MusicTrackInfo& entry)
-{
-    const auto source = CreateSourceOfType(entry.sourceType, entry.path, Core().plugins);
-    MusicOpenParams params;
-    params.path = entry.path;
-    int dsd = 0;
-    return source && source->Open(&params) == kResultOk && source->IsDsd(&dsd) == kResultOk && dsd != 0;
-}
-
-// A render into a DSD sample type takes DSD tracks only: PCM samples in DSD words are noise.
-bool CarriesEveryEntry(const PlayOptions& options, std::ostream& err)
-{
-    const auto types = RenderSampleTypes();
-    if (!options.type || std::none_of(types.begin(), types.end(), [&](const auto& t) {
-            return t.type == *options.type && t.exactBits == 1;
-        })) {
-        return true;
-    }
-    CPlaylistCtrlImpl& store = *Core().playlistStore;
-    const auto lock = store.Lock();
-    bool carried = true;
-    for (int32_t i = 0; i < store.GetEntryCount(); ++i) {
-        MusicTrackInfo entry;
-        if (store.GetEntry(i, &entry) == 0 && !IsDsdEntry(entry)) {
-            err << "sonavel-cli: " << TerminalText(entry.displayName)
-                << ": PCM cannot be written as DSD (--type " << *options.type << ")" << std::endl;
-            carried = false;
-        }
-    }
-    return carried;
-}
-
-void ActOnKey(KeyAction action, ConsoleView& view)
-{
-    CThrAudioPlay& player = *Core().player;
-    switch (action) {
-    case KeyAction::Pause:
-        if (Core().playState != 0) {
-            player.Post(WM_PLAYER_PAUSE, 1);
-        }
-        break;
-    case KeyAction::Next:
-        player.Post(WM_PLAYER_NEXT, 1);
-        break;
-    case KeyAction::Previous:
-        player.Post(WM_PLAYER_PREVIOUS, 1);
-        break;
-    case KeyAction::SeekBack:
-    case KeyAction::SeekForward:
-        if (Core().playState != 0) {
-            const int32_t delta = action == KeyAction::SeekBack ? -kSeekStepSeconds : kSeekStepSeconds;
-            player.Post(WM_PLAYER_SEEK, static_cast<uintptr_t>(view.SeekTarget(delta)));
-        }
-        break;
-    case KeyAction::Quit:
-        interrupted = kQuitKey;
-        ConsoleView::Wake();
-        break;
-    }
-}
-
-// Plays until the play order ends, a stop key or a stop signal; the exit status.
-int PlayToEnd(ConsoleView& view, int skipped)
-{
-    bool ended = false;
-    {
-        const StopSignals signals;
-        const TerminalKeys keys([&view](KeyAction action) { ActOnKey(action, view); });
-        ended = view.WaitForEnd(&interrupted);
-        if (!ended) {
-            CoreStopPlayback();
-            view.WaitForEnd(nullptr);
-        }
-    }
-    if (!ended && interrupted != kQuitKey) {
-        return 128 + interrupted.load();
-    }
-    return view.Errors() == 0 && skipped == 0 ? 0 : 1;
-}
-
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayCounts* counts)
 {
     RouteAlsaMessages(options.debug, err);
@@ -215,7 +89,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
         CoreOpenCd(Utf8ToUtf16(*options.cdDevice));
     }
     const int skipped = session.AddFiles(options.files, err);
-    if (counts != nullptr && !CarriesEveryEntry(options, err)) {
+    if (counts != nullptr && !RenderTypeCarriesEveryEntry(options.type, err)) {
         return 2;
     }
 
@@ -235,7 +109,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
         err << "sonavel-cli: nothing to play" << std::endl;
         return 1;
     }
-    const int status = PlayToEnd(view, skipped);
+    const int status = PlayUntilStopped(view, skipped);
     if (counts != nullptr) {
         *counts = {player.TracksStarted(), player.Underruns(), player.DeliveredSamples()};
     }
