@@ -74,6 +74,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         const auto stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
         const int out = ::open(stdoutPath.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        // Never the terminal a test runs from: a program that reads keys there would take them.
+        const int in = ::open("/dev/null", O_RDONLY);
+        dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         execve(path.c_str(), argv.data(), envp.data());
