@@ -114,6 +114,7 @@ void ConsoleView::OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStar
         switch (kind) {
         case kStatusStarted:
             ClearProgress();
+            paused_ = false;
             if (startInfo) {
                 PrintStart(*startInfo);
             }
