@@ -52,6 +52,28 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
+// The file a chain of symbolic links ends at (which need not exist yet), so that a link that a
+// dot-files folder keeps stays a link and the file it names is the one replaced.
+std::optional<std::filesystem::path> ResolveLinks(std::filesystem::path path)
+{
+    constexpr int kMaxLinks = 40;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) {
+            errno = error.value();
+            return std::nullopt;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 // Makes the rename itself durable.
 void SyncFolder(const std::filesystem::path& folder)
 {
@@ -99,22 +121,42 @@ std::filesystem::path AtomicTempPath(const std::filesystem::path& path)
     return temp;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& link, std::string_view text)
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text)
 {
-    // A file kept as a symbolic link (a dot-files folder) is replaced where it really lives.
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::canonical(link, error);
-    if (error) {
-        path = link;
+    const std::optional<std::filesystem::path> resolved = ResolveLinks(target);
+    if (!resolved) {
+        return false;
+    }
+    const std::filesystem::path& path = *resolved;
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        return false;
+    }
+    // A device, a FIFO or a folder is never replaced by a regular file.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return false;
     }
     const std::filesystem::path temp = AtomicTempPath(path);
-    FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    FileDescriptor file(
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+    struct stat made {};
     if (file.Get() < 0) {
         return false;
     }
-    const bool written = WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;
-    if (!file.Close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::fstat(file.Get(), &made) != 0 || !S_ISREG(made.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    // The replacement keeps the permissions of the file it replaces.
+    bool written = !exists || ::fchmod(file.Get(), existing.st_mode & 07777) == 0;
+    written = written && WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;
+    const bool closed = file.Close();
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     SyncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());

@@ -20,7 +20,10 @@ std::filesystem::path AtomicTempPath(const std::filesystem::path& path);
 
 // Writes text to the temporary file, flushes it to the disk and renames it over path, so that
 // path holds either its old or its new content whatever happens meanwhile. A temporary file left
-// behind by an earlier crash is replaced. False when anything failed; path is then unchanged.
+// behind by an earlier crash is replaced. A symbolic link stays in place: the file it leads to is
+// replaced, in that file's folder, with its permissions. Anything that is not a regular file (a
+// device, a FIFO, a folder) is refused. False with errno set when anything failed; the file is
+// then unchanged.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text);
 
 } // namespace sonavel

@@ -16,9 +16,6 @@ namespace sonavel {
 
 namespace {
 
-// Playlists of many thousands of entries stay far below this.
-constexpr size_t kMaxPlaylistFileBytes = 64u << 20;
-constexpr size_t kFields = 7;
 constexpr size_t kMaxNameCharacters = 255;
 
 std::u16string Quoted(std::u16string_view text)
@@ -114,7 +111,7 @@ std::vector<std::u16string> SplitPlaylistFileLine(std::u16string_view line)
         switch (state) {
         case Between:
             if (c != u',') {
-                if (fields.size() == kFields) {
+                if (fields.size() == kPlaylistFileFields) {
                     // An eighth field begins: the line cannot be an entry.
                     fields.emplace_back();
                     return fields;
@@ -195,7 +192,7 @@ bool ReadPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginC
         }
         start = end + 1;
         const auto fields = SplitPlaylistFileLine(line);
-        if (fields.size() != kFields) {
+        if (fields.size() != kPlaylistFileFields) {
             continue;
         }
         MusicTrackInfo entry;

@@ -17,6 +17,11 @@ class CPluginCtrl;
 // whose file names are not UTF-8 is written with those bytes as they are on disk, so that it names
 // the same file when read back; everything else in the file is UTF-8.
 
+// A playlist file is read whole up to this size (playlists of many thousands of entries stay far
+// below it); an entry's line has this many fields.
+inline constexpr size_t kMaxPlaylistFileBytes = 64u << 20;
+inline constexpr size_t kPlaylistFileFields = 7;
+
 // The line of one entry, without its line end.
 std::u16string PlaylistFileLine(const MusicTrackInfo& entry);
 

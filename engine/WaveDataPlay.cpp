@@ -521,6 +521,7 @@ AsioLong CWaveDataPlay::OnAsioMessage(AsioLong selector, AsioLong value, void*, 
         case kAsioSupportsTimeInfo:
         case kAsioSupportsTimeCode:
         case kAsioSupportsInputMonitor:
+        case kAsioNoMusicYet:
             return 1;
         default:
             return 0;
@@ -537,6 +538,11 @@ AsioLong CWaveDataPlay::OnAsioMessage(AsioLong selector, AsioLong value, void*, 
     case kAsioLatenciesChanged:
     case kAsioSupportsTimeInfo:
         return 1;
+    case kAsioNoMusicYet:
+        if (CWaveDataPlay* self = activeRenderer) {
+            return self->HasNoMusicYet() ? 1 : 0;
+        }
+        return 0;
     default:
         return 0;
     }

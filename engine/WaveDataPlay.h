@@ -172,6 +172,9 @@ private:
         const std::array<bool, 2>& joinable, std::array<int, 2> announced, HalfFill* fill) noexcept;
     void FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept;
     bool SlotStarving(const Slot& slot) const noexcept;
+    // Whether a buffer switch now would write only silence after music began: an underrun, or the
+    // rest of a stream whose last track has ended.
+    bool HasNoMusicYet() noexcept;
     void FillAllWithSilence(bool nativeDsd, bool dop);
     void EmptyQueues(Slot& slot);
 

@@ -157,6 +157,20 @@ size_t CWaveDataPlay::FillChannel(int channel, uint8_t* target, size_t bytes, bo
     return written;
 }
 
+bool CWaveDataPlay::HasNoMusicYet() noexcept
+{
+    std::lock_guard guard(outputLock_);
+    const int32_t countdown = slots_[renderSlot_].endCountdown;
+    if (!opened_ || !dataConsumed_ || countdown > 0) {
+        return false;
+    }
+    if (countdown == 0) {
+        return true;
+    }
+    std::lock_guard queues(queueLock_);
+    return SlotStarving(slots_[renderSlot_]);
+}
+
 void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
 {
     std::unique_lock guard(outputLock_);

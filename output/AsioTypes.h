@@ -117,6 +117,13 @@ enum AsioMessageSelector : AsioLong {
     kAsioOverload,
 };
 
+// This system's own asioMessage selector, outside the published range: a driver without a clock of
+// its own (the file writer run unpaced) asks the host before a buffer switch whether that switch
+// would write only silence (1) because a playing track's data has not arrived yet or because the
+// stream's last track has ended and the host is about to stop or restart it; else 0. Such a driver
+// waits instead of writing silence that a paced device would have played in a few milliseconds.
+inline constexpr AsioLong kAsioNoMusicYet = 0x534F4E01;
+
 // I/O format: PCM, or native DSD where the sample rate is the DSD bit rate (2822400 for DSD64).
 using ASIOIoFormatType = AsioLong;
 inline constexpr ASIOIoFormatType kASIOFormatInvalid = -1;

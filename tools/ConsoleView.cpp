@@ -7,8 +7,8 @@
 #include "platform/Utf.h"
 #include "tools/TerminalText.h"
 
+#include <algorithm>
 #include <semaphore.h>
-
 
 namespace sonavel {
 
@@ -51,13 +51,14 @@ sem_t& WakeSemaphore() noexcept
 
 } // namespace
 
-ConsoleView::ConsoleView(std::ostream& out, std::ostream& err) : out_(out), err_(err)
+ConsoleView::ConsoleView(std::ostream& out, std::ostream& err, bool terminal)
+    : out_(out), err_(err), terminal_(terminal)
 {
     // Made here, before a signal handler can post it.
     WakeSemaphore();
 }
 
-bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
+bool ConsoleView::WaitForEnd(const std::atomic<int>* interrupted)
 {
     for (;;) {
         {
@@ -66,7 +67,7 @@ bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
                 return true;
             }
         }
-        if (interrupted != nullptr && *interrupted != 0) {
+        if (interrupted != nullptr && interrupted->load() != 0) {
             return false;
         }
         // Woken by the end of playback or by the signal handler; an interrupted wait looks again.
@@ -77,6 +78,20 @@ bool ConsoleView::WaitForEnd(const volatile std::sig_atomic_t* interrupted)
 void ConsoleView::Wake() noexcept
 {
     sem_post(&WakeSemaphore());
+}
+
+void ConsoleView::SetDeviceShape(int32_t channels, uint32_t bitsPerSample)
+{
+    std::lock_guard guard(mutex_);
+    deviceChannels_ = channels;
+    deviceBits_ = bitsPerSample;
+}
+
+int32_t ConsoleView::SeekTarget(int32_t delta)
+{
+    std::lock_guard guard(mutex_);
+    lastSecond_ = std::clamp(std::max(lastSecond_, 0) + delta, 0, std::max(trackSeconds_ - 1, 0));
+    return lastSecond_;
 }
 
 int ConsoleView::Errors() const
@@ -98,6 +113,8 @@ void ConsoleView::OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStar
         std::lock_guard guard(mutex_);
         switch (kind) {
         case kStatusStarted:
+            ClearProgress();
+            paused_ = false;
             if (startInfo) {
                 PrintStart(*startInfo);
             }
@@ -109,19 +126,21 @@ void ConsoleView::OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStar
         case kStatusStopped:
             // The stop that opening a disc posts comes before any play request: it ends nothing.
             if (prepared_ && PlaybackEnded()) {
+                ClearProgress();
                 out_ << "stopped" << std::endl;
                 done_ = true;
                 Wake();
             }
             break;
         case kStatusPaused:
-            out_ << (value != 0 ? "resumed" : "paused") << std::endl;
+            ClearProgress();
+            paused_ = value == 0;
+            out_ << (paused_ ? "paused" : "resumed") << std::endl;
+            ShowProgress();
             break;
         case kStatusLoading:
-            if (value != lastPercent_ && (value % 25 == 0)) {
-                out_ << "loading " << value << "%" << std::endl;
-            }
             lastPercent_ = value;
+            ShowProgress();
             break;
         default:
             break;
@@ -149,6 +168,49 @@ void ConsoleView::PrintStart(const PlayStartInfo& info)
          << format.wBitsPerSample << " bit, " << format.nChannels << " ch, " << Clock(info.lengthSeconds) << "]"
          << std::endl;
     lastSecond_ = -1;
+    lastPercent_ = -1;
+    trackSeconds_ = info.lengthSeconds;
+    WarnOfLosses(entry);
+}
+
+void ConsoleView::WarnOfLosses(const MusicTrackInfo& entry)
+{
+    const WAVEFORMATEX& format = entry.format;
+    const std::string name = TerminalText(entry.displayName);
+    if (deviceChannels_ > 0 && format.nChannels > deviceChannels_) {
+        err_ << "sonavel-cli: " << name << ": " << format.nChannels << " channels on a device of "
+             << deviceChannels_ << ": channels " << deviceChannels_ + 1 << " to " << format.nChannels
+             << " are not played" << std::endl;
+    }
+    // DSD tracks (one bit) reach a PCM device as DoP, unchanged.
+    if (deviceBits_ > 1 && format.wBitsPerSample > deviceBits_) {
+        err_ << "sonavel-cli: " << name << ": " << format.wBitsPerSample << "-bit samples cut to "
+             << deviceBits_ << " bits by the device's sample type" << std::endl;
+    }
+}
+
+void ConsoleView::ClearProgress()
+{
+    if (progressShown_) {
+        err_ << "\r\x1b[K" << std::flush;
+        progressShown_ = false;
+    }
+}
+
+void ConsoleView::ShowProgress()
+{
+    if (!terminal_) {
+        return;
+    }
+    err_ << "\r  " << Clock(std::max(lastSecond_, 0)) << " (playlist " << Clock(playlistSecond_) << ")";
+    if (lastPercent_ >= 0 && lastPercent_ < 100) {
+        err_ << " loading " << lastPercent_ << "%";
+    }
+    if (paused_) {
+        err_ << " paused";
+    }
+    err_ << "\x1b[K" << std::flush;
+    progressShown_ = true;
 }
 
 void ConsoleView::OnTime(int32_t secondsInTrack, int32_t secondsInPlaylist)
@@ -158,27 +220,31 @@ void ConsoleView::OnTime(int32_t secondsInTrack, int32_t secondsInPlaylist)
         return;
     }
     lastSecond_ = secondsInTrack;
-    out_ << "  " << Clock(secondsInTrack) << " (playlist " << Clock(secondsInPlaylist) << ")" << std::endl;
+    playlistSecond_ = secondsInPlaylist;
+    ShowProgress();
 }
 
 void ConsoleView::OnTrackText(std::u16string text, int32_t)
 {
     std::lock_guard guard(mutex_);
-    err_ << "cannot play: " << TerminalText(text) << std::endl;
+    ClearProgress();
+    err_ << "sonavel-cli: cannot play: " << OneLineText(text) << std::endl;
     ++errors_;
 }
 
 void ConsoleView::ReportError(const char16_t* text)
 {
     std::lock_guard guard(mutex_);
-    err_ << "error: " << TerminalText(text != nullptr ? text : u"") << std::endl;
+    ClearProgress();
+    err_ << "sonavel-cli: " << OneLineText(text != nullptr ? text : u"") << std::endl;
     ++errors_;
 }
 
 void ConsoleView::ShowAlert(const std::u16string& text)
 {
     std::lock_guard guard(mutex_);
-    err_ << "error: " << TerminalText(text) << std::endl;
+    ClearProgress();
+    err_ << "sonavel-cli: " << OneLineText(text) << std::endl;
     ++errors_;
 }
 

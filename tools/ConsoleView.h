@@ -3,8 +3,9 @@
 #include "app/AppErrorManager.h"
 #include "core/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
+#include "sources/MusicTypes.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -12,22 +13,32 @@
 
 namespace sonavel {
 
-// The headless front end's view: prints what the player reports (track starts, the elapsed time,
-// every error text) and tells the waiting main thread when playback has ended. Called on the
-// engine's threads; every print holds one lock so lines never interleave.
+// The headless front end's view: prints what the player reports (track starts on out, every error
+// text on err) and tells the waiting main thread when playback has ended. The elapsed time is one
+// line on err updated in place when err is a terminal, and not shown otherwise, so a log holds one
+// line per track. Called on the engine's threads; every print holds one lock so lines never
+// interleave.
 class ConsoleView final : public ITkCallback, public IAppErrorManager, public IPlaybackAlerts {
   public:
-    ConsoleView(std::ostream& out, std::ostream& err);
+    // terminal: err is a terminal that shows the progress line.
+    ConsoleView(std::ostream& out, std::ostream& err, bool terminal = false);
+
+    // What the output device holds, when known: a track with more channels or wider samples is
+    // named on err as it starts, since it does not reach the device whole.
+    void SetDeviceShape(int32_t channels, uint32_t bitsPerSample);
 
     // Called once, on the playback thread, when the first track has started.
     void OnFirstStart(std::function<void()> action) { onFirstStart_ = std::move(action); }
     // Waits until playback stopped for good (not just to skip an unplayable entry); false when
-    // *interrupted (a signal handler's flag; may be null) turned non-zero first. The handler calls
-    // Wake after setting the flag.
-    bool WaitForEnd(const volatile std::sig_atomic_t* interrupted);
+    // *interrupted (set by a signal handler or another thread; may be null) turned non-zero first.
+    // Whoever sets the flag calls Wake after it.
+    bool WaitForEnd(const std::atomic<int>* interrupted);
     // Makes a waiting WaitForEnd look again; safe in a signal handler, and at any time.
     static void Wake() noexcept;
     int Errors() const;
+    // The second a seek by delta seconds from the elapsed time goes to, within the playing track;
+    // noted as the elapsed time, so that seeks in a row add up before the player reports again.
+    int32_t SeekTarget(int32_t delta);
 
     void OnPrepare() override;
     void OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStartInfo> startInfo) override;
@@ -39,6 +50,9 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
 
   private:
     void PrintStart(const PlayStartInfo& info);
+    void WarnOfLosses(const MusicTrackInfo& entry);
+    void ClearProgress();
+    void ShowProgress();
 
     std::ostream& out_;
     std::ostream& err_;
@@ -49,6 +63,13 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     int errors_ = 0;
     int32_t lastSecond_ = -1;
     int32_t lastPercent_ = -1;
+    int32_t playlistSecond_ = 0;
+    int32_t trackSeconds_ = 0;
+    bool paused_ = false;
+    const bool terminal_;
+    bool progressShown_ = false;
+    int32_t deviceChannels_ = 0;
+    uint32_t deviceBits_ = 0;
     std::function<void()> onFirstStart_;
 };
 

@@ -1,58 +1,58 @@
 #include "tools/DevicesCommand.h"
 
-#include "output/AsioDriverList.h"
 #include "output/AsioWrapperImpl.h"
 #include "output/DevNameInfo.h"
-#include "output/RendererLibrary.h"
 #include "platform/Utf.h"
+#include "tools/CommandArguments.h"
+#include "tools/CommandUsage.h"
+#include "tools/DeviceNames.h"
 
 namespace sonavel {
 
 namespace {
 
-// Driver names as loading by name compares them.
-constexpr int32_t kLoadableNameSize = 32;
-
-void PrintEveryDevice(const CAsioWrapperImpl& wrapper, std::ostream& out)
-{
-    const AsioDriverList drivers(wrapper.Locations());
-    for (int32_t id = 0; id < drivers.Count(); ++id) {
-        char name[kLoadableNameSize];
-        if (drivers.GetName(id, name, sizeof(name)) == 0) {
-            out << name << '\n';
-        }
-    }
-    for (const auto& record : wrapper.Renderer().EnumerateDevices()) {
-        out << "WASAPI: " << Utf16ToUtf8(RecordText(record.name, std::size(record.name))) << '\n';
-    }
-}
+constexpr OptionSpec kSpecs[] = {{"--debug"}, {"--all"}};
 
 } // namespace
 
 int RunDevicesCommand(
     std::span<const std::string> args, const OutputLocations& locations, std::ostream& out, std::ostream& err)
 {
-    bool debug = false;
-    bool all = false;
-    for (const auto& arg : args) {
-        if (arg == "--debug") {
-            debug = true;
-        } else if (arg == "--all") {
-            all = true;
-        } else {
-            err << "sonavel-cli devices: unknown option '" << arg << "'\n";
-            return 2;
-        }
+    std::string error;
+    const auto parsed = ParseCommandArguments(args, kSpecs, &error);
+    if (!parsed || !parsed->operands.empty()) {
+        err << "sonavel-cli: " << (parsed ? "devices takes no file" : error) << '\n'
+            << CommandUsage("devices");
+        return 2;
     }
-    const CAsioWrapperImpl wrapper(locations);
-    if (all) {
-        PrintEveryDevice(wrapper, out);
+    if (parsed->help) {
+        out << CommandUsage("devices");
         return 0;
     }
-    CDevNameInfo list;
-    GetDeviceList(&list, debug, wrapper);
-    for (int32_t index = 0; index < list.Count(); ++index) {
-        out << Utf16ToUtf8(list.Name(index)) << '\n';
+    const CAsioWrapperImpl wrapper(locations);
+    std::vector<std::string> names;
+    if (parsed->Has("--all")) {
+        names = LoadableDeviceNames(wrapper);
+    } else {
+        CDevNameInfo list;
+        GetDeviceList(&list, parsed->Has("--debug"), wrapper);
+        for (int32_t index = 0; index < list.Count(); ++index) {
+            names.push_back(Utf16ToUtf8(list.Name(index)));
+        }
+    }
+    for (const std::string& name : names) {
+        out << name << '\n';
+    }
+    if (names.empty()) {
+        err << "sonavel-cli: no output device to list; register a card with a Drivers/*.ini file in the "
+               "configuration folder (see the README)";
+        if (!parsed->Has("--debug") && !parsed->Has("--all")) {
+            err << ", or list every card with --debug";
+        }
+        if (!parsed->Has("--all")) {
+            err << ", or every driver with --all";
+        }
+        err << '\n';
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/PlayerCore.h"
 #include "platform/Utf.h"
 #include "tools/ConsoleView.h"
+#include "tools/InputFiles.h"
 
 #include <filesystem>
 #include <system_error>
@@ -37,10 +38,15 @@ int HeadlessSession::AddFiles(const std::vector<std::string>& files, std::ostrea
 {
     int skipped = 0;
     for (const std::string& file : files) {
+        // A FIFO or a device is never opened: reading it would block or never end.
+        auto problem = InputFileProblem(file);
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(file, error);
-        if (error || CoreAddPaths({PathFromNative(path.string())}, -1) == 0) {
-            err << "skipped: " << file << std::endl;
+        if (!problem && (error || CoreAddPaths({PathFromNative(path.string())}, -1) == 0)) {
+            problem = WhyNothingAdded(file, Core().plugins);
+        }
+        if (problem) {
+            err << "sonavel-cli: " << ShownName(file) << ": " << *problem << std::endl;
             ++skipped;
         }
     }

@@ -28,7 +28,7 @@ class HeadlessSession {
     bool Ready() const { return ready_; }
     // Adds the files in the order given, each as a dropped file is added, with absolute paths so
     // that a playlist written from them works from any folder. Every file that adds nothing is
-    // named on err; returns how many did.
+    // named on err with the reason; returns how many added nothing.
     int AddFiles(const std::vector<std::string>& files, std::ostream& err);
     CAppConfigData& Config() { return *config_; }
     CMemoryListCtrl& List() { return list_; }

@@ -1,13 +1,18 @@
 #include "tools/InfoCommand.h"
 
-#include "app/ErrorText.h"
+#include "app/ConfigFileIo.h"
 #include "core/PlaylistFile.h"
 #include "platform/FileExtension.h"
 #include "platform/Utf.h"
 #include "plugin-host/PluginCtrl.h"
 #include "sources/MusicResult.h"
 #include "sources/SourceFactory.h"
+#include "tools/CommandUsage.h"
+#include "tools/InputFiles.h"
 #include "tools/TerminalText.h"
+
+#include <algorithm>
+#include <string_view>
 
 #include <vector>
 
@@ -45,12 +50,14 @@ int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream
     MusicOpenParams params;
     params.path = path;
     if (const int32_t result = source.Open(&params); result != kResultOk) {
-        const std::u16string atFault = source.PathAtFault();
-        culprit = atFault.empty() ? path : atFault;
+        culprit = source.PathAtFault();
         return result;
     }
     int count = 0;
     source.GetTrackCount(&count);
+    if (count <= 0) {
+        return kResultBroken;
+    }
     for (int i = 0; i < count; ++i) {
         // Sources that do not know their path (plug-ins) leave the caller's in place.
         MusicTrackInfo info;
@@ -67,49 +74,139 @@ int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream
     return kResultOk;
 }
 
-// A playlist file prints the entries that loading it gives, as the player reads them.
-int32_t PrintPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& plugins,
-                          std::ostream& out)
+// A playlist file prints the entries that loading it gives, as the player reads them; a line that
+// is no entry and an entry whose file cannot be opened are named on err. False when anything was.
+bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins,
+                       std::ostream& out, std::ostream& err)
 {
+    const std::u16string path = PathFromNative(file);
+    const auto text = ReadConfigText(file, kMaxPlaylistFileBytes);
     std::vector<MusicTrackInfo> entries;
-    if (!ReadPlaylistFile(path, plugins, entries)) {
-        return kResultCannotOpen;
+    if (!text || !ReadPlaylistFile(path, plugins, entries)) {
+        err << "sonavel-cli: " << ShownName(file) << ": cannot read the playlist\n";
+        return false;
+    }
+    bool whole = true;
+    size_t malformed = 0;
+    size_t firstMalformed = 0;
+    std::string_view rest(*text);
+    if (rest.starts_with("\xEF\xBB\xBF")) {
+        rest.remove_prefix(3);
+    }
+    for (size_t number = 1; !rest.empty(); ++number) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        while (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        const auto fields = SplitPlaylistFileLine(PathFromNative(line));
+        if (fields.size() != kPlaylistFileFields) {
+            firstMalformed = malformed++ == 0 ? number : firstMalformed;
+            continue;
+        }
+        const std::string entryFile = PathToNative(fields[0]);
+        if (fields[1] == Utf8ToUtf16(std::to_string(kSourceCdda))) {
+            continue;
+        }
+        if (const auto problem = InputFileProblem(entryFile)) {
+            err << "sonavel-cli: " << ShownName(file) << ": line " << number << ": " << ShownName(entryFile)
+                << ": " << *problem << '\n';
+            whole = false;
+        }
+    }
+    // A file that is no playlist at all would give a line for each of its lines.
+    if (malformed > 0) {
+        err << "sonavel-cli: " << ShownName(file) << ": line " << firstMalformed << " is no playlist entry";
+        if (malformed > 1) {
+            err << " (nor are " << malformed - 1 << " more)";
+        }
+        err << '\n';
+        whole = false;
     }
     for (const MusicTrackInfo& entry : entries) {
         PrintTrack(entry, out);
     }
-    return kResultOk;
+    return whole;
 }
 
-int32_t PrintFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
-                  std::u16string& culprit)
+// Prints a file's tracks, or names on err why it cannot; false then.
+bool PrintFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
+               std::ostream& err)
 {
-    if (ExtensionOf(path) == u"ppl") {
-        culprit = path;
-        return PrintPlaylistFile(path, plugins, out);
+    if (const auto problem = InputFileProblem(file)) {
+        err << "sonavel-cli: " << ShownName(file) << ": " << *problem << '\n';
+        return false;
     }
-    return PrintSource(*CreateSourceForPath(path, plugins), path, out, culprit);
+    const std::u16string path = PathFromNative(file);
+    if (ExtensionOf(path) == u"ppl") {
+        return PrintPlaylistFile(file, plugins, out, err);
+    }
+    std::u16string culprit;
+    const int32_t result = PrintSource(*CreateSourceForPath(path, plugins), path, out, culprit);
+    if (result != kResultOk) {
+        err << "sonavel-cli: " << ShownName(file) << ": " << OpenFailureReason(result, path, culprit) << '\n';
+        return false;
+    }
+    return true;
+}
+
+bool PrintDisc(const std::string& device, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
+               std::ostream& err)
+{
+    const std::u16string path = PathFromNative(device);
+    std::u16string culprit;
+    const int32_t result = PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out, culprit);
+    if (result != kResultOk) {
+        err << "sonavel-cli: " << ShownName(device) << ": " << OpenFailureReason(result, path, culprit)
+            << '\n';
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
+    // Files and discs in the order given: --cd may come more than once, between files.
+    std::vector<std::pair<bool, std::string>> items;
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "-h" || arg == "--help")) {
+            out << CommandUsage("info");
+            return 0;
+        } else if (options && arg.starts_with("--cd=")) {
+            items.emplace_back(true, arg.substr(5));
+        } else if (options && arg == "--cd") {
+            if (i + 1 == args.size()) {
+                err << "sonavel-cli: option --cd needs a value\n" << CommandUsage("info");
+                return 2;
+            }
+            items.emplace_back(true, args[++i]);
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            err << "sonavel-cli: unknown option " << arg.substr(0, arg.find('=')) << '\n'
+                << CommandUsage("info");
+            return 2;
+        } else {
+            items.emplace_back(false, arg);
+        }
+    }
+    if (items.empty()) {
+        err << "sonavel-cli: info needs a file\n" << CommandUsage("info");
+        return 2;
+    }
     auto plugins = std::make_shared<CPluginCtrl>();
     plugins->Load();
     int status = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const bool disc = args[i] == "--cd";
-        if (disc && i + 1 == args.size()) {
-            err << "sonavel-cli: --cd needs a device\n";
-            return 2;
-        }
-        const std::u16string path = PathFromNative(disc ? args[++i] : args[i]);
-        std::u16string culprit;
-        const int32_t result = disc ? PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out, culprit)
-                                    : PrintFile(path, plugins, out, culprit);
-        if (result != kResultOk) {
-            err << TerminalText(ResultMessage(result, culprit)) << '\n';
+    for (const auto& [disc, name] : items) {
+        if (!(disc ? PrintDisc(name, plugins, out, err) : PrintFile(name, plugins, out, err))) {
             status = 1;
         }
     }

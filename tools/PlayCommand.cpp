@@ -4,27 +4,28 @@
 #include "app/StringTable.h"
 #include "core/PlayerCore.h"
 #include "core/PlaylistCtrlImpl.h"
+#include "engine/AsioSampleType.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
+#include "output/AsioWrapperImpl.h"
 #include "platform/Utf.h"
+#include "tools/AlsaMessages.h"
+#include "tools/CommandUsage.h"
 #include "tools/ConsoleView.h"
+#include "tools/DeviceNames.h"
 #include "tools/HeadlessSession.h"
 #include "tools/PlayOptions.h"
+#include "tools/PlaybackControl.h"
+#include "tools/RenderChecks.h"
+#include "tools/RenderFiles.h"
 
-#include <csignal>
+#include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace sonavel {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int)
-{
-    interrupted = 1;
-    ConsoleView::Wake();
-}
 
 struct PlayCounts {
     uint64_t tracks = 0;
@@ -45,18 +46,52 @@ void ApplyOptions(const PlayOptions& options, CAppConfigData& config)
     }
 }
 
+// The device chosen for this run, checked before anything is added or plays: 0 when it can be
+// loaded, else the exit status after naming the problem.
+int CheckDevice(const std::u16string& device, std::ostream& err)
+{
+    if (device.empty()) {
+        err << "sonavel-cli: " << Utf16ToUtf8(LoadString(strings::kNoOutputDevice))
+            << " Choose one with --device NAME; `sonavel-cli devices --all` lists them." << std::endl;
+        return 2;
+    }
+    const std::string name = Utf16ToUtf8(device);
+    const auto names = LoadableDeviceNames(*Core().outputDriver);
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        err << "sonavel-cli: no output device named '" << name << "'; `sonavel-cli devices --all` lists them"
+            << std::endl;
+        return 2;
+    }
+    return 0;
+}
+
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayCounts* counts)
 {
-    ConsoleView view(out, err);
+    RouteAlsaMessages(options.debug, err);
+    ConsoleView view(out, err, ::isatty(STDERR_FILENO) != 0);
+    // The file writer's shape is known from the options; a card's only once it is open.
+    if (counts != nullptr) {
+        const auto types = RenderSampleTypes();
+        const int32_t wanted = options.type.value_or(ASIOSTInt32LSB);
+        const auto type =
+            std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.type == wanted; });
+        view.SetDeviceShape(options.channels.value_or(2), type->exactBits);
+    }
     HeadlessSession session(view, options.debug, [&options](CAppConfigData& config) { ApplyOptions(options, config); });
     if (!session.Ready()) {
         err << "sonavel-cli: the playback thread could not be started" << std::endl;
         return 1;
     }
+    if (const int status = CheckDevice(session.Config().device.value, err); status != 0) {
+        return status;
+    }
     if (options.cdDevice) {
         CoreOpenCd(Utf8ToUtf16(*options.cdDevice));
     }
-    session.AddFiles(options.files, err);
+    const int skipped = session.AddFiles(options.files, err);
+    if (counts != nullptr && !RenderTypeCarriesEveryEntry(options.type, err)) {
+        return 2;
+    }
 
     CThrAudioPlay& player = *Core().player;
     player.Post(WM_PLAYER_REPEAT, static_cast<uintptr_t>(options.repeatMode));
@@ -70,45 +105,35 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
     if (options.seekSeconds) {
         view.OnFirstStart([&player, seconds = *options.seekSeconds] { player.Post(WM_PLAYER_SEEK, seconds); });
     }
-    if (session.Config().device.value.empty()) {
-        err << "error: " << Utf16ToUtf8(LoadString(strings::kNoOutputDevice)) << std::endl;
-        return 1;
-    }
     if (CorePlay(false) != kCoreOk) {
-        err << "error: nothing to play" << std::endl;
+        err << "sonavel-cli: nothing to play" << std::endl;
         return 1;
     }
-
-    interrupted = 0;
-    const auto previousInt = std::signal(SIGINT, OnInterrupt);
-    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
-    const bool ended = view.WaitForEnd(&interrupted);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
-    if (!ended) {
-        CoreStopPlayback();
-        view.WaitForEnd(nullptr);
-    }
+    const int status = PlayUntilStopped(view, skipped);
     if (counts != nullptr) {
         *counts = {player.TracksStarted(), player.Underruns(), player.DeliveredSamples()};
     }
-    return ended && view.Errors() == 0 ? 0 : 1;
+    return status;
 }
 
-std::optional<PlayOptions> Parse(std::span<const std::string> args, bool render, std::ostream& err)
+std::optional<PlayOptions> Parse(std::span<const std::string> args, bool render, std::ostream& out,
+                                 std::ostream& err)
 {
     std::string error;
     auto options = ParsePlayOptions(args, render, &error);
+    const std::string_view usage = CommandUsage(render ? "render" : "play");
     if (!options) {
-        err << "sonavel-cli: " << error << std::endl;
+        err << "sonavel-cli: " << error << '\n' << usage << std::flush;
+    } else if (options->help) {
+        out << usage;
     }
     return options;
 }
 
-void SetVariable(const char* name, const std::optional<std::string>& value)
+void SetVariable(const char* name, const std::optional<int32_t>& value)
 {
     if (value) {
-        setenv(name, value->c_str(), 1);
+        setenv(name, std::to_string(*value).c_str(), 1);
     }
 }
 
@@ -116,15 +141,23 @@ void SetVariable(const char* name, const std::optional<std::string>& value)
 
 int RunPlayCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
-    const auto options = Parse(args, false, err);
-    return options ? Play(*options, out, err, nullptr) : 2;
+    const auto options = Parse(args, false, out, err);
+    if (!options) {
+        return 2;
+    }
+    return options->help ? 0 : Play(*options, out, err, nullptr);
 }
 
 int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
-    auto options = Parse(args, true, err);
-    if (!options) {
-        return 2;
+    auto options = Parse(args, true, out, err);
+    if (!options || options->help) {
+        return options ? 0 : 2;
+    }
+    std::string problem;
+    if (!ClaimRenderOutput(options->out, &problem)) {
+        err << "sonavel-cli: " << options->out << ": " << problem << std::endl;
+        return 1;
     }
     // The file writer reads its settings when it is opened.
     setenv("SONAVEL_FILEWRITER_OUT", options->out.c_str(), 1);
@@ -134,7 +167,17 @@ int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::
     SetVariable("SONAVEL_FILEWRITER_BUFFER", options->buffer);
     options->device = "File Writer";
     PlayCounts counts;
-    const int status = Play(*options, out, err, &counts);
+    int status = Play(*options, out, err, &counts);
+    // A file whose write failed is removed by the file writer: its header would claim what it lacks.
+    if (counts.tracks > 0 && RenderedFiles(options->out).empty()) {
+        err << "sonavel-cli: " << options->out << ": no complete file was written" << std::endl;
+        status = status == 0 ? 1 : status;
+    }
+    if (counts.tracks > 0) {
+        for (const auto& file : RenderedFiles(options->out)) {
+            out << "wrote: " << file.string() << '\n';
+        }
+    }
     out << "tracks: " << counts.tracks << ", underruns: " << counts.underruns << ", samples: " << counts.samples
         << std::endl;
     return status;

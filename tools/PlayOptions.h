@@ -10,6 +10,7 @@ namespace sonavel {
 
 // The options of `play`, and of `render` with its file-writer settings.
 struct PlayOptions {
+    bool help = false;
     std::optional<std::string> device;
     bool debug = false;
     bool ramMode = false;
@@ -25,10 +26,17 @@ struct PlayOptions {
     // render only.
     std::string out;
     std::string speed = "20";
-    std::optional<std::string> type;
-    std::optional<std::string> channels;
-    std::optional<std::string> buffer;
+    std::optional<int32_t> type;
+    std::optional<int32_t> channels;
+    std::optional<int32_t> buffer;
 };
+
+// The driver sample types the file writer is asked for by number.
+struct RenderSampleType {
+    int32_t type;
+    uint32_t exactBits; // the widest integer PCM sample it carries unchanged; 1 for DSD
+};
+std::span<const RenderSampleType> RenderSampleTypes();
 
 // Parses the arguments after the command name; an error text describes what is wrong.
 std::optional<PlayOptions> ParsePlayOptions(std::span<const std::string> args, bool render, std::string* error);

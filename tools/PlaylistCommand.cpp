@@ -3,71 +3,60 @@
 #include "core/PlayerCore.h"
 #include "core/PlaylistCtrlImpl.h"
 #include "platform/Utf.h"
+#include "tools/CommandArguments.h"
+#include "tools/CommandUsage.h"
 #include "tools/ConsoleView.h"
 #include "tools/HeadlessSession.h"
 
-#include <optional>
-#include <vector>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace sonavel {
 
 namespace {
 
-struct PlaylistOptions {
-    std::string out;
-    std::vector<std::string> files;
-};
-
-std::optional<PlaylistOptions> Parse(std::span<const std::string> args, std::ostream& err)
-{
-    PlaylistOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            options.files.insert(options.files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                 args.end());
-            break;
-        }
-        if (arg == "--out") {
-            if (i + 1 == args.size()) {
-                err << "sonavel-cli: option --out needs a value\n";
-                return std::nullopt;
-            }
-            options.out = args[++i];
-        } else if (arg.size() >= 2 && arg.compare(0, 2, "--") == 0) {
-            err << "sonavel-cli: bad option " << arg << '\n';
-            return std::nullopt;
-        } else {
-            options.files.push_back(arg);
-        }
-    }
-    if (options.out.empty() || options.files.empty()) {
-        err << "sonavel-cli: playlist needs --out FILE.ppl and at least one file\n";
-        return std::nullopt;
-    }
-    return options;
-}
+constexpr OptionSpec kSpecs[] = {{"--out", true}};
 
 } // namespace
 
 int RunPlaylistCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
-    const auto options = Parse(args, err);
-    if (!options) {
+    std::string error;
+    const auto parsed = ParseCommandArguments(args, kSpecs, &error);
+    if (parsed && parsed->help) {
+        out << CommandUsage("playlist");
+        return 0;
+    }
+    const std::string target = parsed ? parsed->Last("--out").value_or("") : "";
+    if (!parsed || target.empty() || parsed->operands.empty()) {
+        err << "sonavel-cli: " << (parsed ? "playlist needs --out FILE.ppl and at least one file" : error)
+            << '\n'
+            << CommandUsage("playlist");
         return 2;
+    }
+    if (struct stat info{}; ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        err << "sonavel-cli: " << target << ": not a regular file" << std::endl;
+        return 1;
     }
     // Nothing plays: the view's time reports are not wanted, its error reports are.
     std::ostream quiet(nullptr);
     ConsoleView view(quiet, err);
     HeadlessSession session(view, false);
-    const int status = session.AddFiles(options->files, err) == 0 ? 0 : 1;
+    const int skipped = session.AddFiles(parsed->operands, err);
     const int32_t entries = Core().playlistStore->GetEntryCount();
-    if (!CoreWritePlaylistFile(PathFromNative(options->out))) {
-        err << "sonavel-cli: cannot write " << options->out << '\n';
+    // A playlist that nothing went into would only replace what the file holds.
+    if (entries == 0) {
+        err << "sonavel-cli: nothing to write; " << target << " is left as it was" << std::endl;
+        return 1;
+    }
+    if (!CoreWritePlaylistFile(PathFromNative(target))) {
+        const int error = errno;
+        err << "sonavel-cli: " << target << ": cannot write: " << std::strerror(error) << std::endl;
         return 1;
     }
     out << "entries: " << entries << '\n';
-    return status;
+    return skipped == 0 ? 0 : 1;
 }
 
 } // namespace sonavel

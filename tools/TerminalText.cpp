@@ -14,4 +14,16 @@ std::string TerminalText(std::u16string_view text)
     return Utf16ToUtf8(shown);
 }
 
+std::string OneLineText(std::u16string_view text)
+{
+    std::string line = TerminalText(text);
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at)) {
+        line.replace(at, 1, ": ");
+    }
+    return line;
+}
+
 } // namespace sonavel

@@ -10,4 +10,7 @@ namespace sonavel {
 // the legacy code page.
 std::string TerminalText(std::u16string_view text);
 
+// The same on one line: the lines of a message (a text, then the file it is about) joined by ": ".
+std::string OneLineText(std::u16string_view text);
+
 } // namespace sonavel

@@ -1,48 +1,20 @@
+#include "tools/AlsaMessages.h"
+#include "tools/CommandUsage.h"
 #include "tools/DevicesCommand.h"
 #include "tools/InfoCommand.h"
 #include "tools/PlayCommand.h"
 #include "tools/PlaylistCommand.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-void PrintUsage(std::ostream& out)
+int RunCommand(const std::string& command, const std::vector<std::string>& args)
 {
-    out << "usage: sonavel-cli COMMAND [ARGS...]\n"
-           "commands:\n"
-           "  info [--cd DEVICE] FILE...\n"
-           "                 print the tracks, formats and tags of audio files, cue sheets, the entries\n"
-           "                 of .ppl playlists and the audio tracks of the disc in DEVICE\n"
-           "  devices [--debug] [--all]\n"
-           "                 list the output devices (--all: every driver and renderer device)\n"
-           "  play [--device NAME] [--debug] [--ram] [--dsd native|dop]\n"
-           "       [--repeat default|playlist|title] [--shuffle] [--seek SECONDS] [--cd DEVICE] FILE...\n"
-           "                 play the files (cue sheets and .ppl playlists too) until playback stops\n"
-           "  render --out FILE [--speed N] [--type T] [--channels N] [--buffer N] [play options] FILE...\n"
-           "                 play through the File Writer device into FILE (speed 20 by default, 0 as\n"
-           "                 fast as possible) and print the tracks, underruns and samples delivered\n"
-           "  playlist --out FILE.ppl FILE...\n"
-           "                 write the playlist that adding the files in this order builds\n";
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc < 2) {
-        PrintUsage(std::cerr);
-        return 2;
-    }
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "info") {
-        if (args.empty()) {
-            PrintUsage(std::cerr);
-            return 2;
-        }
         return sonavel::RunInfoCommand(args, std::cout, std::cerr);
     }
     if (command == "devices") {
@@ -58,10 +30,48 @@ int main(int argc, char** argv)
         return sonavel::RunRenderCommand(args, std::cout, std::cerr);
     }
     if (command == "help" || command == "--help" || command == "-h") {
-        PrintUsage(std::cout);
+        std::cout << sonavel::GeneralUsage();
         return 0;
     }
-    std::cerr << "sonavel-cli: unknown command '" << command << "'\n";
-    PrintUsage(std::cerr);
+    if (command == "--version") {
+        std::cout << "sonavel-cli " SONAVEL_VERSION "\n";
+        return 0;
+    }
+    std::cerr << "sonavel-cli: unknown command '" << command << "'\n" << sonavel::GeneralUsage();
     return 2;
+}
+
+// Ends like the signal that stopped playback, once playback has stopped cleanly, so that the shell
+// sees it (a loop around the program ends at Ctrl+C; the status reads 128 + the signal's number).
+void EndBySignal(int status)
+{
+    const int signal = status - 128;
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed pipe (`| head -1`) or a file size limit makes writes fail, which is reported; it
+    // must not kill the program in the middle of playback.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    sonavel::RouteAlsaMessages(false, std::cerr);
+    if (argc < 2) {
+        std::cerr << sonavel::GeneralUsage();
+        return 2;
+    }
+    int status = RunCommand(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "sonavel-cli: cannot write the results to standard output\n";
+        status = status == 0 ? 1 : status;
+    }
+    std::cerr.flush();
+    EndBySignal(status);
+    return status;
 }

@@ -9,4 +9,7 @@ namespace sonavel {
 // new instance for every start of the output and a later start must not overwrite an earlier file.
 int NextFileNumber(const std::filesystem::path& out);
 
+// The n-th file of a sequence: the path itself for n = 1, then "name.2.ext", "name.3.ext" ...
+std::filesystem::path NumberedPath(const std::filesystem::path& path, int n);
+
 } // namespace sonavel

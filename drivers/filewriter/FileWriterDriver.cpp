@@ -12,6 +12,10 @@ namespace sonavel {
 
 namespace {
 
+// How long an unpaced device waits for the host's data at most, and how often it looks.
+constexpr std::chrono::milliseconds kUnpacedDataWait{250};
+constexpr std::chrono::milliseconds kUnpacedDataPoll{1};
+
 bool IsDsdType(int32_t type)
 {
     return type == ASIOSTDSDInt8LSB1 || type == ASIOSTDSDInt8MSB1 || type == ASIOSTDSDInt8NER8;
@@ -145,19 +149,26 @@ ASIOError FileWriterDriver::createBuffers(
 {
     const ASIOError result = DoubleBufferDriver::createBuffers(bufferInfos, numChannels, bufferSize, callbacks);
     asioMessage_ = result == ASE_OK ? callbacks->asioMessage : nullptr;
+    askUnderrun_ = result == ASE_OK && callbacks->asioMessage != nullptr &&
+                   callbacks->asioMessage(kAsioSelectorSupported, kAsioNoMusicYet, nullptr, nullptr) == 1;
     return result;
 }
 
 ASIOError FileWriterDriver::PrepareStream(AsioLong numChannels, AsioLong)
 {
+    // DSD words would carry PCM samples: noise for whoever plays the file.
+    if (ioFormat_ == kASIOPCMFormat && IsDsdType(settings_.type)) {
+        errorMessage_ = "a DSD sample type cannot carry PCM";
+        return ASE_InvalidMode;
+    }
     streamFormat_ = SampleFileFormat{ChannelType(0), numChannels, sampleRate_.load()};
     return ASE_OK;
 }
 
 void FileWriterDriver::ReleaseStream()
 {
-    if (file_) {
-        file_->Finish();
+    if (file_ && !file_->Finish()) {
+        writeFailed_ = true;
     }
 }
 
@@ -167,9 +178,10 @@ ASIOError FileWriterDriver::StartStream()
     // without playing (to probe a device, or before it changes the rate) leave no empty file.
     if (!settings_.out.empty() && !(file_ && file_->Format() == streamFormat_)) {
         file_.reset();
-        file_ = SampleFile::Create(NumberedPath(settings_.out, NextFileNumber(settings_.out)), streamFormat_);
+        const auto path = NumberedPath(settings_.out, NextFileNumber(settings_.out));
+        file_ = SampleFile::Create(path, streamFormat_);
         if (!file_) {
-            errorMessage_ = "cannot create the output file";
+            errorMessage_ = "cannot create " + path.string();
             return ASE_HWMalfunction;
         }
     }
@@ -184,14 +196,31 @@ ASIOError FileWriterDriver::StartStream()
 
 void FileWriterDriver::StopStream()
 {
-    if (file_) {
-        file_->Finish();
+    if (file_ && !file_->Finish()) {
+        writeFailed_ = true;
     }
+}
+
+bool FileWriterDriver::HostHasNoMusicYet() const
+{
+    const auto message = asioMessage_.load();
+    return askUnderrun_ && message != nullptr && message(kAsioNoMusicYet, 0, nullptr, nullptr) == 1;
 }
 
 bool FileWriterDriver::AwaitPeriod()
 {
     if (settings_.speed <= 0) {
+        // Without a clock the device waits for the host's music rather than record silence that a
+        // paced device would have played in a moment; the wait is bounded below the host's
+        // watchdog, which takes a device that calls back no more for a lost one.
+        const auto start = std::chrono::steady_clock::now();
+        auto now = start;
+        while (now - start < kUnpacedDataWait && HostHasNoMusicYet()) {
+            if (!WaitUntil(now + kUnpacedDataPoll)) {
+                return false;
+            }
+            now = std::chrono::steady_clock::now();
+        }
         return !StopRequested();
     }
     deadline_ += period_;
@@ -221,8 +250,10 @@ bool FileWriterDriver::Deliver(int half)
     for (size_t buffer = 0; buffer < BufferCount(); ++buffer) {
         channels.push_back(Half(buffer, half));
     }
+    // A file that cannot be written is a device that failed: the host hears of it and stops.
     if (!file_->Append(channels)) {
         writeFailed_ = true;
+        return false;
     }
     return true;
 }

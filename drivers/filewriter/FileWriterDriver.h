@@ -50,10 +50,13 @@ private:
     bool ResumeDevice() override;
 
     bool Unplugged() const;
+    bool HostHasNoMusicYet() const;
 
     FileWriterSettings settings_;
     // The host's message callback, for the reset request of a device that went away.
     std::atomic<AsioLong (*)(AsioLong, AsioLong, void*, double*)> asioMessage_{nullptr};
+    // The host answers whether a switch would write only silence (asked when the device is unpaced).
+    std::atomic<bool> askUnderrun_{false};
     // The callback thread reads the rate for the time info while the host may ask for it.
     std::atomic<ASIOSampleRate> sampleRate_;
     ASIOIoFormatType ioFormat_ = kASIOPCMFormat;

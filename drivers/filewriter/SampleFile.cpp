@@ -17,15 +17,17 @@ std::unique_ptr<SampleFile> SampleFile::Create(
     if (file == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<SampleFile> sampleFile(new SampleFile(file, format, CreateSampleLayout(format)));
+    std::unique_ptr<SampleFile> sampleFile(new SampleFile(file, path, format, CreateSampleLayout(format)));
     if (!sampleFile->WriteHeader()) {
         return nullptr;
     }
     return sampleFile;
 }
 
-SampleFile::SampleFile(std::FILE* file, const SampleFileFormat& format, std::unique_ptr<SampleLayout> layout)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferBytes)), format_(format),
+SampleFile::SampleFile(std::FILE* file, std::filesystem::path path, const SampleFileFormat& format,
+                       std::unique_ptr<SampleLayout> layout)
+    : file_(file), path_(std::move(path)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferBytes)), format_(format),
       layout_(std::move(layout))
 {
     // Half buffers are small: one write to the file per megabyte, not one per buffer switch.
@@ -34,21 +36,36 @@ SampleFile::SampleFile(std::FILE* file, const SampleFileFormat& format, std::uni
 
 SampleFile::~SampleFile()
 {
-    const auto trailer = layout_->Trailer(dataBytes_);
-    if (!trailer.empty()) {
-        std::fseek(file_, 0, SEEK_END);
-        std::fwrite(trailer.data(), 1, trailer.size(), file_);
+    if (file_ == nullptr) {
+        return;
     }
-    WriteHeader();
-    std::fclose(file_);
+    const auto trailer = layout_->Trailer(dataBytes_);
+    const bool ended =
+        trailer.empty() || (std::fseek(file_, 0, SEEK_END) == 0 &&
+                            std::fwrite(trailer.data(), 1, trailer.size(), file_) == trailer.size());
+    if (!ended) {
+        Fail();
+        return;
+    }
+    // A failed header write has removed the file already.
+    if (!WriteHeader()) {
+        return;
+    }
+    if (std::fclose(file_) != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
 }
 
 bool SampleFile::Append(std::span<const std::span<const uint8_t>> channels)
 {
+    if (file_ == nullptr) {
+        return false;
+    }
     scratch_.clear();
     layout_->Encode(channels, scratch_);
     if (std::fwrite(scratch_.data(), 1, scratch_.size(), file_) != scratch_.size()) {
-        return false;
+        return Fail();
     }
     dataBytes_ += scratch_.size();
     return true;
@@ -56,7 +73,7 @@ bool SampleFile::Append(std::span<const std::span<const uint8_t>> channels)
 
 bool SampleFile::Finish()
 {
-    return WriteHeader();
+    return file_ != nullptr && WriteHeader();
 }
 
 bool SampleFile::WriteHeader()
@@ -65,19 +82,16 @@ bool SampleFile::WriteHeader()
     const bool written = std::fseek(file_, 0, SEEK_SET) == 0 &&
         std::fwrite(header.data(), 1, header.size(), file_) == header.size() &&
         std::fseek(file_, 0, SEEK_END) == 0;
-    return std::fflush(file_) == 0 && written;
+    return (std::fflush(file_) == 0 && written) || Fail();
 }
 
-std::filesystem::path NumberedPath(const std::filesystem::path& path, int n)
+bool SampleFile::Fail()
 {
-    if (n <= 1) {
-        return path;
-    }
-    std::filesystem::path numbered = path.parent_path() / path.stem();
-    numbered += ".";
-    numbered += std::to_string(n);
-    numbered += path.extension();
-    return numbered;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    return false;
 }
 
 } // namespace sonavel

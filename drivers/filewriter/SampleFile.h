@@ -23,6 +23,8 @@ struct SampleFileFormat {
 
 // A file of interleaved samples that grows by half buffers. Finish() makes the header describe
 // everything written so far, so the file is complete whenever the stream stops; writing may go on.
+// A write that fails (a full disk, a size limit) removes the file at once: a file whose header
+// claims more than it holds is never left behind. Every later call then fails.
 class SampleFile {
 public:
     // A WAV file for little-endian integer and float types, DSDIFF for the DSD types, raw bytes
@@ -40,10 +42,14 @@ public:
     bool Finish();
 
 private:
-    SampleFile(std::FILE* file, const SampleFileFormat& format, std::unique_ptr<SampleLayout> layout);
+    SampleFile(std::FILE* file, std::filesystem::path path, const SampleFileFormat& format,
+        std::unique_ptr<SampleLayout> layout);
     bool WriteHeader();
+    // Closes and removes the file after a failed write; returns false.
+    bool Fail();
 
     std::FILE* file_;
+    std::filesystem::path path_;
     // The stream's buffer (the C library would use a few kilobytes), freed after the stream is closed.
     std::unique_ptr<char[]> buffer_;
     SampleFileFormat format_;
@@ -51,8 +57,5 @@ private:
     uint64_t dataBytes_ = 0;
     std::vector<uint8_t> scratch_;
 };
-
-// The n-th file of a sequence: the path itself for n = 1, then "name.2.ext", "name.3.ext" ...
-std::filesystem::path NumberedPath(const std::filesystem::path& path, int n);
 
 } // namespace sonavel

@@ -1,8 +1,9 @@
 #include "tests/engine/PlaybackTestHarness.h"
 
+#include "drivers/filewriter/FileSequence.h"
+#include "drivers/filewriter/SampleFile.h"
 #include "engine/PlayerMessages.h"
 #include "output/AsioWrapperImpl.h"
-#include "drivers/filewriter/SampleFile.h"
 #include "plugin-host/PluginCtrl.h"
 #include "sources/SourceFactory.h"
 #include "tests/support/DffBuilder.h"

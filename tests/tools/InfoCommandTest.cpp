@@ -71,7 +71,8 @@ TEST(InfoCommandTest, FailuresGoToStderrWithThePathAndSetTheStatus)
     const auto result = RunProgram("sonavel-cli", {"info", broken.string(), good.string(), missing.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("displayName: good.wav\n"), std::string::npos);
-    EXPECT_EQ(result.err, "Audio file is broken\n" + broken.string() + "\n" + "Can't open file\n" + missing.string() + "\n");
+    EXPECT_EQ(result.err, "sonavel-cli: " + broken.string() + ": Audio file is broken\nsonavel-cli: " +
+                              missing.string() + ": No such file or directory\n");
 }
 
 TEST(InfoCommandTest, CueSheetsAndPluginFormatsGoThroughTheSameFactory)
@@ -90,13 +91,14 @@ TEST(InfoCommandTest, CueSheetsAndPluginFormatsGoThroughTheSameFactory)
     const auto unknown = dir.WriteText("notes.xyz", "text");
     const auto failed = RunProgram("sonavel-cli", {"info", unknown.string()});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "Audio file is broken\n" + unknown.string() + "\n");
+    EXPECT_EQ(failed.err, "sonavel-cli: " + unknown.string() + ": Audio file is broken\n");
 
-    // A sheet whose audio file is missing names that file, not the sheet.
+    // A sheet whose audio file is missing names that file after the sheet.
     const auto orphan = dir.WriteText("orphan.cue", "FILE gone.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
     const auto gone = RunProgram("sonavel-cli", {"info", orphan.string()});
     EXPECT_EQ(gone.status, 1);
-    EXPECT_EQ(gone.err, "Audio file is broken\n" + (dir.Path() / "gone.wav").string() + "\n");
+    EXPECT_EQ(gone.err, "sonavel-cli: " + orphan.string() +
+                            ": Audio file is broken: " + (dir.Path() / "gone.wav").string() + "\n");
 }
 
 TEST(InfoCommandTest, NamesThatAreNotUtf8AreReadAndShownThroughTheLegacyCodePage)
@@ -109,7 +111,41 @@ TEST(InfoCommandTest, NamesThatAreNotUtf8AreReadAndShownThroughTheLegacyCodePage
     EXPECT_NE(result.out.find("displayName: caf\xc3\xa9.wav\n"), std::string::npos);
 
     const auto missing = RunProgram("sonavel-cli", {"info", (dir.Path() / "d\xe9j\xe0.wav").string()});
-    EXPECT_EQ(missing.err, "Can't open file\n" + dir.Path().string() + "/d\xc3\xa9j\xc3\xa0.wav\n");
+    EXPECT_EQ(missing.err,
+              "sonavel-cli: " + dir.Path().string() + "/d\xc3\xa9j\xc3\xa0.wav: No such file or directory\n");
+}
+
+TEST(InfoCommandTest, SheetsAndPlaylistsThatGiveNothingOrLoseEntriesAreReported)
+{
+    TempDir dir;
+    const auto good =
+        dir.Write("good.wav", WaveBuilder().Format(1, 1, 8000, 8).Data(test::CountingBytes(80)).Build());
+    std::string garbage;
+    for (int i = 0; i < 64; ++i) {
+        garbage += std::string(1, static_cast<char>(i * 37 % 256)) + (i % 5 == 0 ? "\n" : "");
+    }
+    const auto entry = [](const std::string& path) { return "\"" + path + "\",2,\"\",\"\",75,0,74\r\n"; };
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"garbage.cue", garbage, 1, ": Audio file is broken\n"},
+        {"empty.cue", "REM nothing here\n", 1, ": Audio file is broken\n"},
+        {"garbage.ppl", garbage, 1, ": line 1 is no playlist entry (nor are 13 more)\n"},
+        {"gone.ppl", "\xef\xbb\xbf" + entry(good.string()) + entry((dir.Path() / "gone.wav").string()), 1,
+         ": line 2: " + (dir.Path() / "gone.wav").string() + ": No such file or directory\n"},
+        {"whole.ppl", "\xef\xbb\xbf" + entry(good.string()), 0, ""},
+        {"empty.ppl", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.WriteText(c.name, c.text);
+        const auto result = RunProgram("sonavel-cli", {"info", file.string()});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "sonavel-cli: " + file.string() + c.err);
+    }
 }
 
 TEST(TerminalTextTest, MessagesEndTheirLinesWithoutCarriageReturns)

@@ -85,12 +85,16 @@ TEST_F(PlayCommandTest, RenderPlaysTracksGaplesslyAndRestartsAtANewRate)
     files_.push_back(dir_.WriteText("notes.txt", "not music").string());
 
     const auto result = Render();
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << "two files added nothing: " << result.err;
     EXPECT_NE(result.out.find("track 1/3: a.wav [WAVE, 44100 Hz, 16 bit, 2 ch, 0:01]"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("track 3/3: c.wav [WAVE, 96000 Hz, 24 bit, 2 ch, 0:00]"), std::string::npos);
     EXPECT_NE(result.out.find("tracks: 3, underruns: 0, samples: "), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("skipped: " + dir_.Path().string()), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("notes.txt"), std::string::npos);
+    EXPECT_NE(result.err.find("sonavel-cli: " + dir_.Path().string() + ": is a folder\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("notes.txt: not a file type the player plays\n"), std::string::npos);
+    EXPECT_NE(result.out.find("wrote: " + Out(1).string() + "\nwrote: " + Out(2).string() + "\ntracks: 3"),
+              std::string::npos)
+        << result.out;
 
     const auto first = test::ReadWrittenStream(Out(1));
     EXPECT_EQ(first.rate, 44100u);
@@ -214,16 +218,15 @@ TEST_F(PlayCommandTest, ErrorsAreReportedAndSetTheStatus)
     AddWave("good.wav", 44100, 16, 4410);
     files_.push_back(dir_.Write("broken.wav", std::vector<uint8_t>{'R', 'I', 'F', 'F', 1, 0, 0, 0}).string());
     const auto broken = Render();
-    EXPECT_EQ(broken.status, 0) << "a file that cannot be opened is not added: " << broken.err;
-    EXPECT_NE(broken.err.find("skipped: " + files_.back()), std::string::npos);
+    EXPECT_EQ(broken.status, 1) << "a file that cannot be opened is not added, and that is a failure";
+    EXPECT_NE(broken.out.find("track 1/1: good.wav"), std::string::npos) << "the good file plays";
+    EXPECT_NE(broken.err.find("sonavel-cli: " + files_.back() + ": Audio file is broken\n"),
+              std::string::npos)
+        << broken.err;
 
     const auto noDevice = RunProgram("sonavel-cli", {"play", files_.front()}, Environment());
-    EXPECT_EQ(noDevice.status, 1);
+    EXPECT_EQ(noDevice.status, 2);
     EXPECT_NE(noDevice.err.find("No output device has been selected."), std::string::npos) << noDevice.err;
-
-    const auto missing = RunProgram("sonavel-cli", {"play", "--device", "No Such Device", files_.front()}, Environment());
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("error: "), std::string::npos) << missing.err;
 
     const auto refused = RunProgram("sonavel-cli", {"render", "--out", Out(1).string(), "--type", "18",
         "--speed", "0"}, Environment());

@@ -43,7 +43,7 @@ TEST(PlaylistCommandTest, WritesThePlaylistThatAddingTheFilesBuilds)
         dir, {"playlist", "--out", playlist.string(), single.string(), unknown.string(), cue.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "entries: 3\n");
-    EXPECT_EQ(result.err, "skipped: " + unknown.string() + "\n");
+    EXPECT_EQ(result.err, "sonavel-cli: " + unknown.string() + ": not a file type the player plays\n");
     std::string albumPath = dir.Path().string();
     albumPath.insert(0, 1, '"').append("/album, \"\"live\"\".wav\"");
     EXPECT_EQ(FileText(playlist), "\xef\xbb\xbf\"" + single.string() + "\",2,\"\",\"\",75,0,74\r\n" +
@@ -99,7 +99,7 @@ TEST(PlaylistCommandTest, UsageAndWriteErrors)
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.ppl"));
     EXPECT_EQ(RunCli(dir, {"info", "--cd", (dir.Path() / "sr9").string()}).err,
-              "Can't open file\n" + (dir.Path() / "sr9").string() + "\n");
+              "sonavel-cli: " + (dir.Path() / "sr9").string() + ": Can't open file\n");
 }
 
 } // namespace

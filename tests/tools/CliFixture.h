@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sonavel::test {
+
+// A folder of its own for sonavel-cli runs: the configuration folder inside it (so nothing of the
+// user's applies) and WAVE files whose samples are never zero.
+class CliFixture {
+  public:
+    // A stereo file of `frames` frames; returns its path.
+    std::filesystem::path Wave(const std::string& name, size_t frames, uint16_t bits = 16) const;
+    std::vector<std::string> Environment(std::vector<std::string> extra = {}) const;
+    ProgramResult Cli(const std::vector<std::string>& args, RunOptions options = {}) const;
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    std::filesystem::path operator/(const std::string& name) const { return dir_.Path() / name; }
+
+  private:
+    TempDir dir_;
+};
+
+// The file's bytes as text; empty when it cannot be read.
+std::string FileText(const std::filesystem::path& path);
+
+// Whether a WAVE file's RIFF and data sizes are what the file holds.
+bool WaveHeaderMatchesSize(const std::filesystem::path& path);
+
+} // namespace sonavel::test

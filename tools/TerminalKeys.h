@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tools/KeyDecoder.h"
+
+#include <functional>
+#include <thread>
+
+namespace sonavel {
+
+// Keys read from a terminal on standard input while something plays. The terminal is put into
+// non-canonical mode without echo (Ctrl+C and Ctrl+Z still send their signals) and restored when
+// the object goes, when the process is stopped with Ctrl+Z (and set again when it continues), and
+// by RestoreNow from a signal handler. Nothing happens when standard input is not a terminal.
+class TerminalKeys {
+  public:
+    // act runs on a thread of this object's own for every key action.
+    explicit TerminalKeys(std::function<void(KeyAction)> act);
+    ~TerminalKeys();
+    TerminalKeys(const TerminalKeys&) = delete;
+    TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+    bool Active() const { return stopFd_ >= 0; }
+    // Gives the terminal its settings back; safe in a signal handler.
+    static void RestoreNow() noexcept;
+
+  private:
+    void Read();
+
+    std::function<void(KeyAction)> act_;
+    int stopFd_ = -1;
+    std::thread reader_;
+};
+
+} // namespace sonavel
