@@ -1,7 +1,6 @@
 #include "engine/OutputSettings.h"
 #include "engine/PlayerMessages.h"
-#include "tests/engine/PlaybackTestHarness.h"
-#include "tests/pacedcard/PacedCardSetup.h"
+#include "tests/engine/PacedPlayback.h"
 #include "tests/support/DffBuilder.h"
 #include "tests/support/WaveBuilder.h"
 
@@ -116,14 +115,8 @@ bool WaitUntil(const std::function<bool()>& condition)
 // 300 ms.
 class PausePlayback {
 public:
-    PausePlayback(Kind kind, bool canPause) : kind_(kind)
+    PausePlayback(Kind kind, bool canPause) : kind_(kind), paced_(CardOptions(kind, canPause))
     {
-        test::PacedCardOptions options;
-        options.formats = FormatOf(kind).format;
-        options.canPause = canPause;
-        card_ = std::make_unique<test::PacedCardSetup>(harness_.Dir().Path() / "card", options);
-        setenv("ALSA_CONFIG_PATH", card_->AlsaConfigPath().c_str(), 1);
-        harness_.Output().Register("paced", card_->Registration("Paced Card", SONAVEL_ALSA_MODULE));
         const bool pcm = kind == Kind::Pcm;
         music_ = Music(pcm ? static_cast<size_t>(kPcmRate * kTrackSeconds) * 4
                            : static_cast<size_t>(kDsd64 / 8 * kTrackSeconds) * 2);
@@ -132,14 +125,11 @@ public:
         harness_.AddFile(harness_.Dir().Write(pcm ? "track.wav" : "track.dff", file));
         harness_.SetDecodeMode(kind == Kind::NativeDsd ? kDecodeModeNativeDsd : 0);
     }
-    ~PausePlayback() { unsetenv("ALSA_CONFIG_PATH"); }
 
     // Seconds of the track the card has played (its lead-in left out).
     double PlayedSeconds() const
     {
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(harness_.Dir().Path() / "card" / "played.raw", error);
-        return static_cast<double>(error ? 0 : bytes) / FormatOf(kind_).bytesPerSecond - kLeadInSeconds;
+        return static_cast<double>(paced_.RecordedBytes()) / FormatOf(kind_).bytesPerSecond - kLeadInSeconds;
     }
 
     // Toggles the pause and waits for the engine to report it; false when the engine had stopped.
@@ -160,7 +150,7 @@ public:
     void Play()
     {
         auto& recorder = harness_.Recorder();
-        harness_.Start(false, u"Paced Card");
+        paced_.Start();
         harness_.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
         ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return !r.Starts().empty(); }));
         int pauses = 0;
@@ -188,13 +178,13 @@ public:
     // The track, whole and once: nothing lost or repeated around any pause.
     void ExpectWholeTrack() const
     {
-        const auto played = PlayedMusic(card_->Recording(), kind_);
+        const auto played = PlayedMusic(paced_.Card().Recording(), kind_);
         const auto mismatch = std::mismatch(played.begin(), played.end(), music_.begin(), music_.end());
         EXPECT_EQ(played.size(), music_.size());
         EXPECT_TRUE(mismatch.first == played.end() && mismatch.second == music_.end())
             << "the music breaks off at byte " << (mismatch.first - played.begin()) << " of "
             << music_.size();
-        EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
+        EXPECT_EQ(paced_.Card().Underruns(), 0u) << paced_.Card().Log();
     }
 
     // Milliseconds from the middle pause's command to the card's halt; -1 when it never halted.
@@ -203,7 +193,7 @@ public:
         if (commands_.size() < 2) {
             return -1.0;
         }
-        const auto halts = card_->ClockHalts();
+        const auto halts = paced_.Card().ClockHalts();
         const int64_t at =
             std::chrono::duration_cast<std::chrono::nanoseconds>(commands_[1].time_since_epoch()).count();
         const auto halt = std::find_if(halts.begin(), halts.end(), [&](int64_t time) { return time >= at; });
@@ -211,9 +201,17 @@ public:
     }
 
 private:
+    static test::PacedCardOptions CardOptions(Kind kind, bool canPause)
+    {
+        test::PacedCardOptions options;
+        options.formats = FormatOf(kind).format;
+        options.canPause = canPause;
+        return options;
+    }
+
     const Kind kind_;
-    PlaybackHarness harness_{test::AtSpeed(1)};
-    std::unique_ptr<test::PacedCardSetup> card_;
+    test::PacedPlayback paced_;
+    PlaybackHarness& harness_ = paced_.Harness();
     std::vector<uint8_t> music_;
     std::vector<Clock::time_point> commands_;
 };

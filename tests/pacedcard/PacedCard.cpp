@@ -420,7 +420,9 @@ bool PacedCard::ArmForRoom()
 void PacedCard::LogHalt(const char* what)
 {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
-    Log("%s frame=%llu time=%lld\n", what, static_cast<unsigned long long>(recorded_),
+    // Where the recording stood, across every stream it holds.
+    const long bytes = record_ != nullptr ? std::ftell(record_) : -1;
+    Log("%s frame=%llu bytes=%ld time=%lld\n", what, static_cast<unsigned long long>(recorded_), bytes,
         static_cast<long long>(now.count()));
 }
 

@@ -112,11 +112,21 @@ std::vector<std::string> PacedCardSetup::Configurations() const
 
 std::vector<int64_t> PacedCardSetup::ClockHalts() const
 {
+    std::vector<int64_t> times;
+    for (const Halt& halt : Halts()) {
+        times.push_back(halt.time);
+    }
+    return times;
+}
+
+std::vector<PacedCardSetup::Halt> PacedCardSetup::Halts() const
+{
     std::istringstream lines(Log());
-    std::vector<int64_t> halts;
+    std::vector<Halt> halts;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("pause ", 0) == 0 || line.rfind("stop ", 0) == 0) {
-            halts.push_back(std::stoll(FieldOf(line, "time")));
+        const bool pause = line.rfind("pause ", 0) == 0;
+        if (pause || line.rfind("stop ", 0) == 0) {
+            halts.push_back({pause, std::stoll(FieldOf(line, "bytes")), std::stoll(FieldOf(line, "time"))});
         }
     }
     return halts;

@@ -42,6 +42,14 @@ public:
     // When the card stopped its clock (paused, or stopped keeping nothing), in steady-clock
     // nanoseconds, in order.
     std::vector<int64_t> ClockHalts() const;
+    // Each halt of the card's clock, in order: whether it paused, how many bytes the recording
+    // held then, and when (steady-clock nanoseconds).
+    struct Halt {
+        bool pause = false;
+        int64_t bytes = 0;
+        int64_t time = 0;
+    };
+    std::vector<Halt> Halts() const;
 
 private:
     std::filesystem::path folder_;
