@@ -71,9 +71,14 @@ bool CoreTestDevice(const std::u16string& name)
     });
 }
 
-bool CoreOpenControlPanel(const std::u16string& name)
+int32_t CoreOpenControlPanel(const std::u16string& name)
 {
-    return WithDevice(name, [](CAsioWrapperImpl& wrapper) { return wrapper.ControlPanel() == ASE_OK; });
+    ASIOError result = kControlPanelUnavailable;
+    WithDevice(name, [&result](CAsioWrapperImpl& wrapper) {
+        result = wrapper.ControlPanel();
+        return true;
+    });
+    return result;
 }
 
 void CoreReleaseOutputDriver()

@@ -135,7 +135,8 @@ void AppendAlsaCards(const OutputLocations& locations, std::vector<AsioDriverReg
     }
 }
 
-void AppendRegistrationFiles(const std::filesystem::path& folder, std::vector<AsioDriverRegistration>& out)
+void AppendRegistrationFiles(
+    const std::filesystem::path& folder, bool userFolder, std::vector<AsioDriverRegistration>& out)
 {
     if (folder.empty()) {
         return;
@@ -155,6 +156,7 @@ void AppendRegistrationFiles(const std::filesystem::path& folder, std::vector<As
             continue;
         }
         if (auto registration = ParseDriverRegistration(*text, file.stem().string(), folder)) {
+            registration->userRegistered = userFolder;
             out.push_back(std::move(*registration));
         }
     }
@@ -199,10 +201,10 @@ std::vector<AsioDriverRegistration> EnumerateAsioDriverRegistrations(const Outpu
     std::vector<AsioDriverRegistration> registrations;
     AppendAlsaCards(locations, registrations);
     AppendRegistrationFiles(
-        locations.programFolder.empty() ? std::filesystem::path{} : locations.programFolder / "Drivers",
+        locations.programFolder.empty() ? std::filesystem::path{} : locations.programFolder / "Drivers", false,
         registrations);
     AppendRegistrationFiles(
-        locations.configFolder.empty() ? std::filesystem::path{} : locations.configFolder / "Drivers",
+        locations.configFolder.empty() ? std::filesystem::path{} : locations.configFolder / "Drivers", true,
         registrations);
     return registrations;
 }

@@ -6,6 +6,7 @@
 #include "core/PlaylistCtrl.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
+#include "output/AsioTypes.h"
 #include "ui/CommandIds.h"
 #include "ui/CoreDeviceProbe.h"
 #include "ui/CustomButton.h"
@@ -227,11 +228,14 @@ void CQELDSDPlayerView::paintEvent(QPaintEvent*)
 
 bool CQELDSDPlayerView::eventFilter(QObject* watched, QEvent* event)
 {
-    // Up and Down always move in the playlist, whichever control has the focus.
+    // Up and Down (with Shift, extending the selection) and Ctrl+Home/End always move in the
+    // playlist, whichever control has the focus.
     if (event->type() == QEvent::KeyPress && watched != list_ && watched->isWidgetType()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto* widget = static_cast<QWidget*>(watched);
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && widget->window() == window() &&
+        const bool toEnd = (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            (key->modifiers() & Qt::ControlModifier);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || toEnd) && widget->window() == window() &&
             !qobject_cast<const QMenu*>(widget)) {
             QKeyEvent copy(key->type(), key->key(), key->modifiers());
             QCoreApplication::sendEvent(list_, &copy);
@@ -337,9 +341,7 @@ void CQELDSDPlayerView::OnCommand(int id)
         RunConfiguration();
         break;
     case command::kControlPanel:
-        if (ready) {
-            CoreOpenControlPanel(config_.device.value);
-        }
+        OpenControlPanel();
         break;
     case command::kContextPlay:
         PlayWithDevice(true);
@@ -359,6 +361,27 @@ void CQELDSDPlayerView::PlayWithDevice(bool selectedRow)
         messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
     } else if (Core().ready) {
         CorePlay(selectedRow);
+    }
+}
+
+void CQELDSDPlayerView::OpenControlPanel()
+{
+    if (config_.device.value.empty()) {
+        messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
+        return;
+    }
+    const PlayerCore& core = Core();
+    if (!core.ready) {
+        return;
+    }
+    // ALSA cards have no settings window of the driver's: the user is told instead of nothing
+    // happening.
+    const int32_t result = CoreOpenControlPanel(config_.device.value);
+    const std::u16string quoted = u"\"" + config_.device.value + u"\"";
+    if (result == ASE_NotPresent && core.errors != nullptr) {
+        core.errors->ReportError((quoted + u" has no control panel of its own.").c_str());
+    } else if (result != ASE_OK && core.errors != nullptr) {
+        core.errors->ReportError((u"Control Panel: " + quoted + u" is not available.").c_str());
     }
 }
 

@@ -128,6 +128,7 @@ class CQELDSDPlayerView : public QWidget,
     void ShowContextMenu(QPoint globalPosition);
     void ShowProperties();
     void RunConfiguration();
+    void OpenControlPanel();
     void OpenCd();
     void SetOrder(int id, int32_t order);
     void ToggleShuffle();

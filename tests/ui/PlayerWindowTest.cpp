@@ -162,6 +162,31 @@ TEST_F(PlayerWindowTest, ControlsSitAtTheirPanelPositions)
               (std::vector<int32_t>{60, 165, 340, View().List().viewport()->width() - 565}));
 }
 
+TEST_F(PlayerWindowTest, TheOrderSubmenuShowsOneBulletAndItFollowsTheMenuAndTheView)
+{
+    const int orders[] = {command::kOrderDefault, command::kOrderRepeatPlaylist, command::kOrderRepeatTitle};
+    const auto checked = [&] {
+        std::vector<int> ids;
+        for (const int id : orders) {
+            if (frame->Menu().IsChecked(id)) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    };
+    // Chosen in the menu (a click) and by the view (as MPRIS does), in turn.
+    for (const int id : {command::kOrderRepeatPlaylist, command::kOrderRepeatTitle, command::kOrderDefault}) {
+        frame->Menu().Action(id)->trigger();
+        EXPECT_EQ(checked(), std::vector<int>{id});
+    }
+    View().OnCommand(command::kOrderRepeatTitle);
+    EXPECT_EQ(checked(), std::vector<int>{command::kOrderRepeatTitle});
+    EXPECT_EQ(config->repeatMode.value, 1);
+    View().OnCommand(command::kOrderRepeatPlaylist);
+    EXPECT_EQ(checked(), std::vector<int>{command::kOrderRepeatPlaylist});
+    EXPECT_EQ(config->repeatMode.value, 2);
+}
+
 TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
 {
     AddToPlaylist({AddWave("a.wav", 40, "Alpha"), AddWave("b.wav", 2, "")});
