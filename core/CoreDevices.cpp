@@ -1,8 +1,10 @@
 #include "core/PlayerCore.h"
 
+#include "output/AsioDriverList.h"
 #include "output/AsioWrapperImpl.h"
 #include "output/DevNameInfo.h"
 #include "output/OutputLocations.h"
+#include "platform/Utf.h"
 #include "plugin-host/PluginCtrl.h"
 
 #include <functional>
@@ -79,6 +81,15 @@ int32_t CoreOpenControlPanel(const std::u16string& name)
         return true;
     });
     return result;
+}
+
+std::optional<std::string> CoreAlsaDeviceOf(const std::u16string& name)
+{
+    const PlayerCore& core = Core();
+    if (name.empty() || !core.outputDriver) {
+        return std::nullopt;
+    }
+    return AsioDriverList(core.outputDriver->Locations()).AlsaDeviceOf(Utf16ToUtf8(name));
 }
 
 void CoreReleaseOutputDriver()

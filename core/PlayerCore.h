@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ bool CoreTestDevice(const std::u16string& name);
 inline constexpr int32_t kControlPanelUnavailable = -1;
 int32_t CoreOpenControlPanel(const std::u16string& name);
 void CoreReleaseOutputDriver();
+// The ALSA device text of a device the ALSA driver plays (a registration's device=, "hw:N" for a
+// card); nullopt for other devices.
+std::optional<std::string> CoreAlsaDeviceOf(const std::u16string& name);
 
 // Adding files.
 int32_t CoreSourceTypeOf(std::u16string_view path);

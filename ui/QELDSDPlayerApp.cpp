@@ -81,6 +81,7 @@ int CQELDSDPlayerApp::Run(const std::vector<std::u16string>& arguments)
                      &CMainFrame::OnCommandLine);
     frame_->View().OnInitialUpdate();
     frame_->show();
+    frame_->View().MoveToStoredPosition();
     mpris_ = std::make_unique<CMprisService>(*frame_);
     if (!files.empty()) {
         QMetaObject::invokeMethod(

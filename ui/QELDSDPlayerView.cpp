@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QWindow>
 #include <QProgressBar>
 #include <QScreen>
 
@@ -105,7 +106,6 @@ void CQELDSDPlayerView::OnInitialUpdate()
 {
     PlayerCore& core = Core();
     UpdateWindowTitle();
-    MoveToStoredPosition();
 
     background_ = LoadSkinBitmap(kBackgroundBitmap);
     seekBar_->SetListener(this);
@@ -212,7 +212,15 @@ void CQELDSDPlayerView::MoveToStoredPosition()
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect shown = screen->geometry().intersected(strip);
         if (shown.height() >= caption && shown.width() >= 60) {
-            frame->move(config_.x.value, config_.y.value);
+            // The stored point is the frame's, as x() and y() report it. move() would place the
+            // client area there (the frame is not known before the window manager draws it), and
+            // the window would climb by the title bar's height at every start; the shown window
+            // asks the window manager to put its frame there instead.
+            if (QWindow* handle = frame->windowHandle(); handle != nullptr && frame->isVisible()) {
+                handle->setFramePosition(QPoint(config_.x.value, config_.y.value));
+            } else {
+                frame->move(config_.x.value, config_.y.value);
+            }
             return;
         }
     }
@@ -425,6 +433,7 @@ void CQELDSDPlayerView::SetOrder(int id, int32_t order)
     if (!menu_.IsChecked(id)) {
         menu_.SetChecked(id, true);
     }
+    emit orderShown();
 }
 
 void CQELDSDPlayerView::ToggleShuffle()
@@ -433,6 +442,7 @@ void CQELDSDPlayerView::ToggleShuffle()
     menu_.SetChecked(command::kShuffle, on);
     config_.shuffleMode.value = on ? 1 : 0;
     PostToPlayer(WM_PLAYER_SHUFFLE, on ? 1 : 0);
+    emit orderShown();
 }
 
 void CQELDSDPlayerView::RunConfiguration()
