@@ -106,7 +106,10 @@ void CQELDSDPlayerApp::ChooseFirstDevice()
     for (int32_t i = 0; i < devices->Count(); ++i) {
         names.push_back(devices->Name(i));
     }
-    ChooseDefaultDevice(*config_, names);
+    // The engine took its settings when the view started: it learns of the chosen device now.
+    if (ChooseDefaultDevice(*config_, names)) {
+        CoreApplyOutputSettings();
+    }
 }
 
 } // namespace sonavel
