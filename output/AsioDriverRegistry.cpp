@@ -201,8 +201,8 @@ std::vector<AsioDriverRegistration> EnumerateAsioDriverRegistrations(const Outpu
     std::vector<AsioDriverRegistration> registrations;
     AppendAlsaCards(locations, registrations);
     AppendRegistrationFiles(
-        locations.programFolder.empty() ? std::filesystem::path{} : locations.programFolder / "Drivers", false,
-        registrations);
+        locations.programFolder.empty() ? std::filesystem::path{} : locations.programFolder / "Drivers",
+        false, registrations);
     AppendRegistrationFiles(
         locations.configFolder.empty() ? std::filesystem::path{} : locations.configFolder / "Drivers", true,
         registrations);

@@ -113,7 +113,8 @@ private:
     }
 
     // offered: listed whatever the profiles say (the user registered it).
-    void Add(bool includeAll, int32_t kind, std::u16string name, std::optional<size_t> row, bool offered = false)
+    void Add(
+        bool includeAll, int32_t kind, std::u16string name, std::optional<size_t> row, bool offered = false)
     {
         if (offered && !row) {
             row = kGenericDriverRow;

@@ -69,7 +69,8 @@ void CopyConfigValues(const CAppConfigData& from, CAppConfigData& to)
 }
 
 CDlgConfig::CDlgConfig(IOutputDeviceProbe& probe, QWidget* parent)
-    : QDialog(parent), probe_(probe), device_(new QComboBox(this)), emptyNote_(new QLabel(EmptyListText(), this)),
+    : QDialog(parent), probe_(probe), device_(new QComboBox(this)),
+      emptyNote_(new QLabel(EmptyListText(), this)),
       dsdOverPcm_(MakeRadio(kRadioDsdOverPcm, this)), dsdNative_(MakeRadio(kRadioDsdNative, this)),
       normal_(MakeRadio(kRadioNormal, this)), expandToRam_(MakeRadio(kRadioExpandToRam, this))
 {

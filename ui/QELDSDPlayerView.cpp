@@ -243,7 +243,8 @@ bool CQELDSDPlayerView::eventFilter(QObject* watched, QEvent* event)
         const auto* widget = static_cast<QWidget*>(watched);
         const bool toEnd = (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
             (key->modifiers() & Qt::ControlModifier);
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || toEnd) && widget->window() == window() &&
+        const bool upDown = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if ((upDown || toEnd) && widget->window() == window() &&
             !qobject_cast<const QMenu*>(widget)) {
             QKeyEvent copy(key->type(), key->key(), key->modifiers());
             QCoreApplication::sendEvent(list_, &copy);

@@ -36,7 +36,8 @@ TEST(AlsaMixerTest, TheCardsVolumeIsReadAndSetThroughItsControl)
     const test::PacedCardSetup card(dir.Path() / "mixer", withMixer);
     const test::PacedCardSetup plain(dir.Path() / "plain", test::PacedCardOptions{}, "sonavel_plain");
     // Both cards in one configuration, as ALSA reads it once per process for every open.
-    setenv("ALSA_CONFIG_PATH", (card.AlsaConfigPath() + ":" + (dir.Path() / "plain" / "asound.conf").string()).c_str(), 1);
+    const std::string configs = card.AlsaConfigPath() + ":" + (dir.Path() / "plain" / "asound.conf").string();
+    setenv("ALSA_CONFIG_PATH", configs.c_str(), 1);
 
     const auto mixer = AlsaMixer::Open(card.PcmName());
     ASSERT_NE(mixer, nullptr);
@@ -47,7 +48,8 @@ TEST(AlsaMixerTest, TheCardsVolumeIsReadAndSetThroughItsControl)
         bool taken;
         long stored;
     };
-    const Step steps[] = {{0.75, true, 75}, {0.333, true, 33}, {2.0, true, 100}, {-1.0, true, 0}, {NAN, false, 0}};
+    const Step steps[] = {
+        {0.75, true, 75}, {0.333, true, 33}, {2.0, true, 100}, {-1.0, true, 0}, {NAN, false, 0}};
     for (const Step& step : steps) {
         EXPECT_EQ(mixer->SetVolume(step.set), step.taken) << step.set;
         EXPECT_EQ(card.MixerVolume(), step.stored) << step.set;

@@ -96,13 +96,17 @@ class DesktopSessionTest : public ::testing::Test {
     // Asks the program to end through MPRIS and waits for it.
     void Quit(QProcess& process)
     {
+        ASSERT_TRUE(WaitUntil([&] { return !Playerctl({QStringLiteral("status")}).isEmpty(); }));
         QProcess send;
         send.setProcessEnvironment(environment);
         send.start(QStringLiteral("dbus-send"),
-                   {QStringLiteral("--session"), QStringLiteral("--dest=org.mpris.MediaPlayer2.KestraneSonavel"),
-                    QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2.Quit")});
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.mpris.MediaPlayer2.KestraneSonavel"),
+                    QStringLiteral("/org/mpris/MediaPlayer2"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Quit")});
         send.waitForFinished(kBound);
-        EXPECT_TRUE(process.waitForFinished(kBound));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return process.state() == QProcess::NotRunning || process.waitForFinished(50); }));
     }
     QString Playerctl(const QStringList& arguments, int* status = nullptr)
     {
@@ -174,7 +178,8 @@ TEST_F(DesktopSessionTest, PlayerctlDrivesThePlayerAndTheMetadataFollowsTheTrack
     // The Order submenu and Shuffle, read and written.
     EXPECT_EQ(Playerctl({QStringLiteral("loop")}), QStringLiteral("None"));
     EXPECT_EQ(Playerctl({QStringLiteral("shuffle")}), QStringLiteral("Off"));
-    for (const QString& loop : {QStringLiteral("Track"), QStringLiteral("Playlist"), QStringLiteral("None")}) {
+    for (const QString& loop :
+         {QStringLiteral("Track"), QStringLiteral("Playlist"), QStringLiteral("None")}) {
         Playerctl({QStringLiteral("loop"), loop});
         EXPECT_TRUE(WaitForPlayerctl({QStringLiteral("loop")}, loop)) << loop.toStdString();
     }
@@ -297,6 +302,8 @@ TEST_F(DesktopSessionTest, TheWindowStaysWhereItWasOverThreeStarts)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess manager;
     manager.setProcessEnvironment(environment);
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
     manager.start(QStringLiteral("openbox"), {});
     ASSERT_TRUE(manager.waitForStarted(kBound));
 
@@ -309,8 +316,9 @@ TEST_F(DesktopSessionTest, TheWindowStaysWhereItWasOverThreeStarts)
     };
     // The frame's top-left corner: the client's position less the frame the manager drew.
     const auto framePosition = [&]() -> std::optional<QPoint> {
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), QStringLiteral("^KESTRANE Sonavel$")})
+        const QString id = run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QStringLiteral("^KESTRANE Sonavel$")})
                                .section(QLatin1Char('\n'), 0, 0);
         if (id.isEmpty()) {
             return std::nullopt;
@@ -322,7 +330,8 @@ TEST_F(DesktopSessionTest, TheWindowStaysWhereItWasOverThreeStarts)
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         const auto field = [&info](const char* name) {
             const qsizetype at = info.indexOf(QLatin1String(name));
-            return at < 0 ? -1 : info.mid(at + qsizetype(std::strlen(name))).section(QLatin1Char('\n'), 0, 0).toInt();
+            const QString rest = info.mid(at + qsizetype(std::strlen(name)));
+            return at < 0 ? -1 : rest.section(QLatin1Char('\n'), 0, 0).toInt();
         };
         if (extents.size() != 4) {
             return std::nullopt;

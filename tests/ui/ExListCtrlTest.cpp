@@ -235,7 +235,8 @@ TEST_F(ExListCtrlTest, KeysMoveAndShiftExtendsTheSelectionFromTheMark)
     for (const Step& step : steps) {
         press(step.key, step.modifiers);
         // Each step starts from the row the one before focused.
-        EXPECT_EQ(list.GetSelectedRows(), step.selected) << "key " << step.key << " " << step.modifiers.toInt();
+        EXPECT_EQ(list.GetSelectedRows(), step.selected)
+            << "key " << step.key << " " << step.modifiers.toInt();
     }
 }
 

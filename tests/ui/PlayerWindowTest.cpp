@@ -249,8 +249,9 @@ TEST_F(PlayerWindowTest, TheDeviceDialogReadsTheRegistrationsAtEachOpeningAndSay
     // The file writer has a settings window of its own; an ALSA card has none, and says so.
     View().OnCommand(command::kControlPanel);
     EXPECT_TRUE(errors.Text().isEmpty());
-    std::ofstream(drivers / "card.ini") << "[Driver]\nclsid={card}\ndescription=Null Card\ndevice=null\nmodule="
-                                        << (ProgramDir() / "Drivers" / "alsa.so").string() << "\n";
+    std::ofstream(drivers / "card.ini")
+        << "[Driver]\nclsid={card}\ndescription=Null Card\ndevice=null\nmodule="
+        << (ProgramDir() / "Drivers" / "alsa.so").string() << "\n";
     config->device.value = u"Null Card";
     View().OnCommand(command::kControlPanel);
     ASSERT_TRUE(WaitUntil([&] { return !errors.Text().isEmpty(); }));
