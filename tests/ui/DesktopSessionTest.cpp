@@ -340,14 +340,21 @@ TEST_F(DesktopSessionTest, TheWindowStaysWhereItWasOverThreeStarts)
                       field("Absolute upper-left Y:") - extents[2].trimmed().toInt());
     };
 
+    // The manager draws frames once it has announced itself on the root window.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QStringList arguments{QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")};
+        return run(QStringLiteral("xprop"), arguments).contains(QStringLiteral("window id"));
+    }));
     for (const QPoint stored : {QPoint(0, 0), QPoint(300, 146), QPoint(300, 146), QPoint(300, 146)}) {
         {
             const std::shared_ptr<CAppConfigData> config = LoadStartupConfig(ConfigFolder());
             EXPECT_EQ(QPoint(config->x.value, config->y.value), stored);
         }
         StartProgram(program, {});
-        EXPECT_TRUE(WaitUntil([&] { return framePosition() == stored; }))
-            << "the frame is at " << framePosition().value_or(QPoint(-1, -1)).y();
+        const bool placed = WaitUntil([&] { return framePosition() == stored; });
+        const QPoint shown = framePosition().value_or(QPoint(-1, -1));
+        EXPECT_TRUE(placed) << "stored " << stored.x() << "," << stored.y() << "; the frame is at "
+                            << shown.x() << "," << shown.y();
         Quit(program);
         if (stored.isNull()) {
             // The next starts from a place the user moved the window to.
