@@ -29,8 +29,8 @@ public:
     int32_t GetName(int32_t id, char* buffer, int32_t size) const;
     // Whether the driver of id was registered in the user's configuration folder.
     bool IsUserRegistered(int32_t id) const;
-    // The ALSA device text the registration names (empty for none) and whether its module is the
-    // ALSA driver; by the driver's full name.
+    // The ALSA device text of the driver of that full name when its module is the ALSA driver
+    // (empty when the registration names none); nullopt for other drivers and unknown names.
     std::optional<std::string> AlsaDeviceOf(std::string_view name) const;
     // Creates the driver of id and makes it the current one; null when the node already holds a
     // driver or the creation fails.
