@@ -1,8 +1,10 @@
 #include "core/PlayerCore.h"
 
+#include "output/AsioDriverList.h"
 #include "output/AsioWrapperImpl.h"
 #include "output/DevNameInfo.h"
 #include "output/OutputLocations.h"
+#include "platform/Utf.h"
 #include "plugin-host/PluginCtrl.h"
 
 #include <functional>
@@ -71,9 +73,23 @@ bool CoreTestDevice(const std::u16string& name)
     });
 }
 
-bool CoreOpenControlPanel(const std::u16string& name)
+int32_t CoreOpenControlPanel(const std::u16string& name)
 {
-    return WithDevice(name, [](CAsioWrapperImpl& wrapper) { return wrapper.ControlPanel() == ASE_OK; });
+    ASIOError result = kControlPanelUnavailable;
+    WithDevice(name, [&result](CAsioWrapperImpl& wrapper) {
+        result = wrapper.ControlPanel();
+        return true;
+    });
+    return result;
+}
+
+std::optional<std::string> CoreAlsaDeviceOf(const std::u16string& name)
+{
+    const PlayerCore& core = Core();
+    if (name.empty() || !core.outputDriver) {
+        return std::nullopt;
+    }
+    return AsioDriverList(core.outputDriver->Locations()).AlsaDeviceOf(Utf16ToUtf8(name));
 }
 
 void CoreReleaseOutputDriver()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,8 +130,14 @@ int32_t CoreGetTotalDuration(int32_t* seconds);
 int32_t CoreCreateDeviceList(std::unique_ptr<CDevNameInfo>* out);
 int32_t CoreCreatePluginList(std::vector<PluginListItem>* out);
 bool CoreTestDevice(const std::u16string& name);
-bool CoreOpenControlPanel(const std::u16string& name);
+// The device's own settings window: ASE_OK when it opened, ASE_NotPresent when the device has none,
+// kControlPanelUnavailable when the device could not be loaded.
+inline constexpr int32_t kControlPanelUnavailable = -1;
+int32_t CoreOpenControlPanel(const std::u16string& name);
 void CoreReleaseOutputDriver();
+// The ALSA device text of a device the ALSA driver plays (a registration's device=, "hw:N" for a
+// card); nullopt for other devices.
+std::optional<std::string> CoreAlsaDeviceOf(const std::u16string& name);
 
 // Adding files.
 int32_t CoreSourceTypeOf(std::u16string_view path);

@@ -23,6 +23,7 @@ AsioDriverList::AsioDriverList(const OutputLocations& locations)
         std::memcpy(node.name, name.data(), std::min(name.size(), sizeof(node.name) - 1));
         node.module = std::move(registration.module);
         node.device = std::move(registration.device);
+        node.userRegistered = registration.userRegistered;
         nodes_.push_back(std::move(node));
     }
 }
@@ -49,6 +50,24 @@ int32_t AsioDriverList::GetName(int32_t id, char* buffer, int32_t size) const
         buffer[0] = '\0';
     }
     return 0;
+}
+
+bool AsioDriverList::IsUserRegistered(int32_t id) const
+{
+    return id >= 0 && id < Count() && nodes_[static_cast<size_t>(id)].userRegistered;
+}
+
+std::optional<std::string> AsioDriverList::AlsaDeviceOf(std::string_view name) const
+{
+    for (const Node& node : nodes_) {
+        if (name == node.name) {
+            if (node.module.filename() != kAlsaDriverModuleName) {
+                return std::nullopt;
+            }
+            return node.device;
+        }
+    }
+    return std::nullopt;
 }
 
 IAsioDriver* AsioDriverList::Open(int32_t id)

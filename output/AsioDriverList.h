@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sonavel {
@@ -25,6 +27,11 @@ public:
     int32_t Count() const { return static_cast<int32_t>(nodes_.size()); }
     // The name, whole when shorter than size, else its first size − 4 bytes followed by "...".
     int32_t GetName(int32_t id, char* buffer, int32_t size) const;
+    // Whether the driver of id was registered in the user's configuration folder.
+    bool IsUserRegistered(int32_t id) const;
+    // The ALSA device text of the driver of that full name when its module is the ALSA driver
+    // (empty when the registration names none); nullopt for other drivers and unknown names.
+    std::optional<std::string> AlsaDeviceOf(std::string_view name) const;
     // Creates the driver of id and makes it the current one; null when the node already holds a
     // driver or the creation fails.
     IAsioDriver* Open(int32_t id);
@@ -39,6 +46,7 @@ private:
         char name[128] = {};
         std::filesystem::path module;
         std::string device;
+        bool userRegistered = false;
         std::unique_ptr<AsioDriverInstance> driver;
     };
 

@@ -135,7 +135,8 @@ void AppendAlsaCards(const OutputLocations& locations, std::vector<AsioDriverReg
     }
 }
 
-void AppendRegistrationFiles(const std::filesystem::path& folder, std::vector<AsioDriverRegistration>& out)
+void AppendRegistrationFiles(
+    const std::filesystem::path& folder, bool userFolder, std::vector<AsioDriverRegistration>& out)
 {
     if (folder.empty()) {
         return;
@@ -155,6 +156,7 @@ void AppendRegistrationFiles(const std::filesystem::path& folder, std::vector<As
             continue;
         }
         if (auto registration = ParseDriverRegistration(*text, file.stem().string(), folder)) {
+            registration->userRegistered = userFolder;
             out.push_back(std::move(*registration));
         }
     }
@@ -200,9 +202,9 @@ std::vector<AsioDriverRegistration> EnumerateAsioDriverRegistrations(const Outpu
     AppendAlsaCards(locations, registrations);
     AppendRegistrationFiles(
         locations.programFolder.empty() ? std::filesystem::path{} : locations.programFolder / "Drivers",
-        registrations);
+        false, registrations);
     AppendRegistrationFiles(
-        locations.configFolder.empty() ? std::filesystem::path{} : locations.configFolder / "Drivers",
+        locations.configFolder.empty() ? std::filesystem::path{} : locations.configFolder / "Drivers", true,
         registrations);
     return registrations;
 }

@@ -19,6 +19,7 @@ struct AsioDriverRegistration {
     std::filesystem::path serverPath;
     std::filesystem::path module;
     std::string device;
+    bool userRegistered = false; // a file of the user's configuration folder: the user's own choice
 };
 
 // The registration of a *.ini file (keys clsid, description, module, device; a relative module is

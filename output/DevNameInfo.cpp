@@ -55,6 +55,11 @@ constexpr std::array<DeviceProfile, 6> kProfiles = {{
     {kWasapi, "^WASAPI: .*", -1, -1, 0.1, 0.1, 0, 0, 0, 0},
 }};
 
+// The drivers' generic row, which a registration of the user's takes when no other row fits.
+constexpr size_t kGenericDriverRow = 4;
+static_assert(kProfiles[kGenericDriverRow].kind == kAsio && kProfiles[kGenericDriverRow].vendor == -1 &&
+    kProfiles[kGenericDriverRow].product == -1);
+
 constexpr std::array<std::u16string_view, 2> kExcludedDrivers = {
     u"Generic Low Latency ASIO Driver", u"Realtek ASIO"};
 
@@ -107,9 +112,14 @@ private:
         return std::nullopt;
     }
 
-    void Add(bool includeAll, int32_t kind, std::u16string name, std::optional<size_t> row)
+    // offered: listed whatever the profiles say (the user registered it).
+    void Add(
+        bool includeAll, int32_t kind, std::u16string name, std::optional<size_t> row, bool offered = false)
     {
-        if (!row || !(includeAll || kProfiles[*row].NamesHardware())) {
+        if (offered && !row) {
+            row = kGenericDriverRow;
+        }
+        if (!row || !(offered || includeAll || kProfiles[*row].NamesHardware())) {
             return;
         }
         const DeviceProfile& profile = kProfiles[*row];
@@ -136,7 +146,7 @@ private:
                 continue;
             }
             const auto row = ChooseProfile(kDeviceKindAsio, name, usb);
-            Add(includeAll, kDeviceKindAsio, std::move(name), row);
+            Add(includeAll, kDeviceKindAsio, std::move(name), row, drivers.IsUserRegistered(id));
         }
     }
 

@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev
     lame mpg123 sox libflac-dev flac
     libsystemd-dev dbus-daemon mpd mpc
-    playerctl desktop-file-utils appstream shared-mime-info xvfb xauth
+    playerctl desktop-file-utils appstream shared-mime-info xvfb xauth openbox xdotool x11-utils
     pulseaudio pulseaudio-utils libasound2-plugins
 )
 

@@ -1,5 +1,6 @@
 #include "ui/DlgConfig.h"
 
+#include "app/ConfigLocation.h"
 #include "app/StringTable.h"
 #include "output/DevNameInfo.h"
 #include "ui/FormFont.h"
@@ -43,6 +44,14 @@ QGroupBox* MakeGroup(const QString& title, QRadioButton* first, QRadioButton* se
     return group;
 }
 
+// Where the user registers a card, and how every card is shown.
+QString EmptyListText()
+{
+    return QStringLiteral("No output device is listed. Register your card with a file in %1, or start the "
+                          "program in debug mode (KESTRANE-Sonavel -d pX2w) to list every card.")
+        .arg(QString::fromStdString((ConfigFolderPath() / "Drivers").string()));
+}
+
 } // namespace
 
 void CopyConfigValues(const CAppConfigData& from, CAppConfigData& to)
@@ -61,6 +70,7 @@ void CopyConfigValues(const CAppConfigData& from, CAppConfigData& to)
 
 CDlgConfig::CDlgConfig(IOutputDeviceProbe& probe, QWidget* parent)
     : QDialog(parent), probe_(probe), device_(new QComboBox(this)),
+      emptyNote_(new QLabel(EmptyListText(), this)),
       dsdOverPcm_(MakeRadio(kRadioDsdOverPcm, this)), dsdNative_(MakeRadio(kRadioDsdNative, this)),
       normal_(MakeRadio(kRadioNormal, this)), expandToRam_(MakeRadio(kRadioExpandToRam, this))
 {
@@ -70,6 +80,9 @@ CDlgConfig::CDlgConfig(IOutputDeviceProbe& probe, QWidget* parent)
     auto* deviceRow = new QHBoxLayout;
     deviceRow->addWidget(new QLabel(QStringLiteral("Device"), this));
     deviceRow->addWidget(device_, 1);
+    emptyNote_->setWordWrap(true);
+    emptyNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    emptyNote_->hide();
     auto* groups = new QHBoxLayout;
     groups->addWidget(MakeGroup(QStringLiteral("Decode mode"), dsdOverPcm_, dsdNative_, this));
     groups->addWidget(MakeGroup(QStringLiteral("Audio Data Handling"), normal_, expandToRam_, this));
@@ -80,6 +93,7 @@ CDlgConfig::CDlgConfig(IOutputDeviceProbe& probe, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(deviceRow);
+    layout->addWidget(emptyNote_);
     layout->addLayout(groups);
     layout->addWidget(buttons);
 
@@ -140,6 +154,7 @@ void CDlgConfig::RefreshDeviceList(bool force)
         device_->setCurrentIndex(device_->findText(ToQString(selectedDevice_), Qt::MatchExactly));
     }
     lastList_ = std::move(devices);
+    emptyNote_->setVisible(lastList_.empty());
     UpdateDecodeRadios(device_->currentIndex() >= 0 ? selectedDevice_ : std::u16string());
 }
 
@@ -183,10 +198,10 @@ void CDlgConfig::OnSelectionChanged()
 
 void CDlgConfig::ClickOk()
 {
-    if (device_->currentIndex() < 0) {
-        return;
+    // Without a listed device the stored one stays: it may only be unplugged for now.
+    if (device_->currentIndex() >= 0) {
+        config_.device.value = ToU16(device_->currentText());
     }
-    config_.device.value = ToU16(device_->currentText());
     config_.decodeMode.value = dsdOverPcm_->isChecked() ? 0 : 1;
     config_.ramMode.value = normal_->isChecked() ? 0 : 1;
     accept();

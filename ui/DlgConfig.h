@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QRadioButton;
 
 namespace sonavel {
@@ -32,7 +33,8 @@ class IOutputDeviceProbe {
 };
 
 // The preferences: output device, DSD transport and RAM mode, on a configuration copy of its own.
-// The device list is probed again every second and on device changes while the dialog is open.
+// The device list is probed when the dialog opens, again every second and on device changes while it
+// is open. OK stores the DSD transport and RAM mode also while no device is listed.
 class CDlgConfig : public QDialog {
     Q_OBJECT
   public:
@@ -47,6 +49,8 @@ class CDlgConfig : public QDialog {
     void OnDeviceChange();
 
     QComboBox& DeviceCombo() { return *device_; }
+    // The line shown instead of a device when the list is empty.
+    QLabel& EmptyListNote() { return *emptyNote_; }
     QRadioButton& Radio(int id);
     void ClickOk();
 
@@ -61,6 +65,7 @@ class CDlgConfig : public QDialog {
     IOutputDeviceProbe& probe_;
     CAppConfigData config_;
     QComboBox* device_;
+    QLabel* emptyNote_;
     QRadioButton* dsdOverPcm_;
     QRadioButton* dsdNative_;
     QRadioButton* normal_;

@@ -443,14 +443,21 @@ void CExListCtrl::SelectOnly(int32_t row)
     }
 }
 
-void CExListCtrl::MoveFocusTo(int32_t row)
+void CExListCtrl::MoveFocusTo(int32_t row, Qt::KeyboardModifiers modifiers)
 {
     const int32_t count = GetItemCount();
     if (count == 0) {
         return;
     }
     const int32_t target = std::clamp(row, 0, count - 1);
-    SelectOnly(target);
+    const int32_t mark = GetSelectionMark();
+    if ((modifiers & Qt::ShiftModifier) && mark >= 0 && mark < count) {
+        // Shift extends the selection from the mark, which stays where the extension began.
+        SetRowsSelected(std::min(mark, target), std::max(mark, target));
+        rows_.SetItemFocused(target);
+    } else {
+        SelectOnly(target);
+    }
     EnsureVisible(target);
 }
 

@@ -113,7 +113,7 @@ class CExListCtrl : public QAbstractScrollArea, public IPlaylistListCtrl, public
     void SetRowsSelected(int32_t first, int32_t last);
     QPoint ClientPoint(const QPointF& viewportPoint) const;
     int32_t PageRows() const;
-    void MoveFocusTo(int32_t row);
+    void MoveFocusTo(int32_t row, Qt::KeyboardModifiers modifiers);
     void BeginDragReorder();
     void TrackDragReorder(QPoint client);
     void EndDragReorder(QPoint client);

@@ -114,22 +114,22 @@ void CExListCtrl::keyPressEvent(QKeyEvent* event)
         emit deleteKeyPressed();
         return;
     case Qt::Key_Up:
-        MoveFocusTo(current - 1);
+        MoveFocusTo(current - 1, event->modifiers());
         return;
     case Qt::Key_Down:
-        MoveFocusTo(current + 1);
+        MoveFocusTo(current + 1, event->modifiers());
         return;
     case Qt::Key_PageUp:
-        MoveFocusTo(current - PageRows());
+        MoveFocusTo(current - PageRows(), event->modifiers());
         return;
     case Qt::Key_PageDown:
-        MoveFocusTo(current + PageRows());
+        MoveFocusTo(current + PageRows(), event->modifiers());
         return;
     case Qt::Key_Home:
-        MoveFocusTo(0);
+        MoveFocusTo(0, event->modifiers());
         return;
     case Qt::Key_End:
-        MoveFocusTo(GetItemCount() - 1);
+        MoveFocusTo(GetItemCount() - 1, event->modifiers());
         return;
     default:
         break;

@@ -112,8 +112,8 @@ QMenu* CMainMenu::TopLevel(int position) const
 
 void CMainMenu::SetChecked(int id, bool checked)
 {
+    // Not silenced: the Order group unchecks its other items on this action's change signal.
     if (QAction* action = Action(id)) {
-        const QSignalBlocker blocker(action);
         action->setChecked(checked);
     }
 }

@@ -53,6 +53,36 @@ QVariantMap CMprisPlayerAdaptor::Metadata() const
     return service_.Metadata();
 }
 
+double CMprisPlayerAdaptor::Volume() const
+{
+    return service_.Volume();
+}
+
+void CMprisPlayerAdaptor::SetVolume(double volume)
+{
+    service_.SetVolume(volume);
+}
+
+QString CMprisPlayerAdaptor::LoopStatus() const
+{
+    return service_.LoopStatus();
+}
+
+void CMprisPlayerAdaptor::SetLoopStatus(const QString& status)
+{
+    service_.SetLoopStatus(status);
+}
+
+bool CMprisPlayerAdaptor::Shuffle() const
+{
+    return service_.Shuffle();
+}
+
+void CMprisPlayerAdaptor::SetShuffle(bool on)
+{
+    service_.SetShuffle(on);
+}
+
 qlonglong CMprisPlayerAdaptor::Position() const
 {
     return service_.PositionMicroseconds();

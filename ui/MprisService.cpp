@@ -1,11 +1,14 @@
 #include "ui/MprisService.h"
 
+#include "app/AppConfigData.h"
 #include "core/PlayerCore.h"
 #include "core/PlaylistCtrl.h"
 #include "core/TkCallback.h"
+#include "drivers/alsa/AlsaMixer.h"
 #include "sources/MusicTypes.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
+#include "ui/MainMenu.h"
 #include "ui/MprisAdaptors.h"
 #include "ui/QELDSDPlayerView.h"
 #include "ui/QtText.h"
@@ -27,6 +30,26 @@ const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player")
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 constexpr qint64 kMicrosecondsPerSecond = 1000000;
 
+struct LoopOrder {
+    QLatin1StringView status;
+    int command;
+};
+constexpr LoopOrder kLoopOrders[] = {{QLatin1StringView("None"), command::kOrderDefault},
+                                     {QLatin1StringView("Track"), command::kOrderRepeatTitle},
+                                     {QLatin1StringView("Playlist"), command::kOrderRepeatPlaylist}};
+
+// The chosen device's own volume control, looked up at each use so that it follows the device
+// chosen and the cards present; null where the device has none.
+std::unique_ptr<AlsaMixer> OpenDeviceMixer()
+{
+    const PlayerCore& core = Core();
+    if (!core.ready || core.config == nullptr) {
+        return nullptr;
+    }
+    const auto device = CoreAlsaDeviceOf(core.config->device.value);
+    return device ? AlsaMixer::Open(*device) : nullptr;
+}
+
 } // namespace
 
 CMprisService::CMprisService(CMainFrame& frame) : frame_(frame), view_(frame.View())
@@ -36,6 +59,7 @@ CMprisService::CMprisService(CMainFrame& frame) : frame_(frame), view_(frame.Vie
     connect(&view_, &CQELDSDPlayerView::statusShown, this, &CMprisService::OnStatusShown);
     connect(&view_, &CQELDSDPlayerView::timeShown, this, &CMprisService::OnTimeShown);
     connect(&view_, &CQELDSDPlayerView::playlistShown, this, &CMprisService::ReportChanges);
+    connect(&view_, &CQELDSDPlayerView::orderShown, this, &CMprisService::ReportChanges);
     reported_ = PlayerProperties();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -166,7 +190,61 @@ QVariantMap CMprisService::Metadata() const
 
 qint64 CMprisService::PositionMicroseconds() const
 {
-    return view_.IsPlaying() ? secondsInTrack_ * kMicrosecondsPerSecond : 0;
+    if (!view_.IsPlaying()) {
+        return 0;
+    }
+    // The engine reports each whole second the card has played; in between, the card plays on
+    // unless paused.
+    qint64 within = 0;
+    if (!view_.IsPaused() && sinceTimeShown_.isValid()) {
+        within = std::min(sinceTimeShown_.nsecsElapsed() / 1000, kMicrosecondsPerSecond - 1);
+    }
+    return secondsInTrack_ * kMicrosecondsPerSecond + within;
+}
+
+double CMprisService::Volume() const
+{
+    const std::unique_ptr<AlsaMixer> mixer = OpenDeviceMixer();
+    return mixer ? mixer->Volume() : 1.0;
+}
+
+void CMprisService::SetVolume(double volume)
+{
+    if (const std::unique_ptr<AlsaMixer> mixer = OpenDeviceMixer()) {
+        mixer->SetVolume(volume);
+    }
+    ReportChanges();
+}
+
+QString CMprisService::LoopStatus() const
+{
+    for (const LoopOrder& order : kLoopOrders) {
+        if (frame_.Menu().IsChecked(order.command)) {
+            return order.status;
+        }
+    }
+    return kLoopOrders[0].status;
+}
+
+void CMprisService::SetLoopStatus(const QString& status)
+{
+    for (const LoopOrder& order : kLoopOrders) {
+        if (status == order.status) {
+            view_.OnCommand(order.command);
+        }
+    }
+}
+
+bool CMprisService::Shuffle() const
+{
+    return frame_.Menu().IsChecked(command::kShuffle);
+}
+
+void CMprisService::SetShuffle(bool on)
+{
+    if (on != Shuffle()) {
+        view_.OnCommand(command::kShuffle);
+    }
 }
 
 bool CMprisService::CanPlay() const
@@ -201,6 +279,7 @@ void CMprisService::OnStatusShown(int32_t kind)
     }
     if (kind == kStatusStarted || kind == kStatusStopped) {
         secondsInTrack_ = 0;
+        sinceTimeShown_.start();
     }
     ReportChanges();
 }
@@ -208,6 +287,7 @@ void CMprisService::OnStatusShown(int32_t kind)
 void CMprisService::OnTimeShown(int32_t secondsInTrack)
 {
     secondsInTrack_ = secondsInTrack;
+    sinceTimeShown_.start();
     if (seekReported_) {
         seekReported_ = false;
         emit Seeked(PositionMicroseconds());
@@ -243,6 +323,9 @@ QVariantMap CMprisService::PlayerProperties() const
         {QStringLiteral("CanSeek"), CanSeek()},
         {QStringLiteral("CanGoNext"), CanPlay()},
         {QStringLiteral("CanGoPrevious"), CanPlay()},
+        {QStringLiteral("LoopStatus"), LoopStatus()},
+        {QStringLiteral("Shuffle"), Shuffle()},
+        {QStringLiteral("Volume"), Volume()},
     };
 }
 

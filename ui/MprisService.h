@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,8 +14,9 @@ class CQELDSDPlayerView;
 
 // The player on the session bus as an MPRIS 2 media player, org.mpris.MediaPlayer2.KestraneSonavel,
 // so that media keys, desktop widgets and playerctl drive it. Every request runs the command of the
-// window's own button, from the event loop; what the window shows comes back as property changes.
-// The output is bit-perfect: Volume is 1.0 and cannot be set.
+// window's own button or menu item; what the window shows comes back as property changes. Volume is
+// the card's own playback volume control, so the samples stay untouched; a device without one
+// keeps Volume at 1.0.
 class CMprisService : public QObject {
     Q_OBJECT
   public:
@@ -34,6 +36,10 @@ class CMprisService : public QObject {
     void SeekBy(qint64 offsetMicroseconds);
     void SetPosition(const QString& trackId, qint64 positionMicroseconds);
     void OpenUri(const QString& uri);
+    void SetVolume(double volume);
+    // "None", "Track" or "Playlist", as the Order submenu shows it.
+    void SetLoopStatus(const QString& status);
+    void SetShuffle(bool on);
 
     // The player's properties as the window shows them.
     QString PlaybackStatus() const;
@@ -42,6 +48,9 @@ class CMprisService : public QObject {
     bool CanPlay() const;
     bool CanPause() const;
     bool CanSeek() const;
+    double Volume() const;
+    QString LoopStatus() const;
+    bool Shuffle() const;
     static QStringList SupportedMimeTypes();
 
   signals:
@@ -61,6 +70,8 @@ class CMprisService : public QObject {
     QString serviceName_;
     bool registered_ = false;
     int32_t secondsInTrack_ = 0;
+    // Since the last second the card reported: the position between reports.
+    QElapsedTimer sinceTimeShown_;
     bool seekReported_ = false;
     QVariantMap reported_;
 };

@@ -81,6 +81,7 @@ int CQELDSDPlayerApp::Run(const std::vector<std::u16string>& arguments)
                      &CMainFrame::OnCommandLine);
     frame_->View().OnInitialUpdate();
     frame_->show();
+    frame_->View().MoveToStoredPosition();
     mpris_ = std::make_unique<CMprisService>(*frame_);
     if (!files.empty()) {
         QMetaObject::invokeMethod(
@@ -105,7 +106,10 @@ void CQELDSDPlayerApp::ChooseFirstDevice()
     for (int32_t i = 0; i < devices->Count(); ++i) {
         names.push_back(devices->Name(i));
     }
-    ChooseDefaultDevice(*config_, names);
+    // The engine took its settings when the view started: it learns of the chosen device now.
+    if (ChooseDefaultDevice(*config_, names)) {
+        CoreApplyOutputSettings();
+    }
 }
 
 } // namespace sonavel

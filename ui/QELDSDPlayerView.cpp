@@ -6,6 +6,7 @@
 #include "core/PlaylistCtrl.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
+#include "output/AsioTypes.h"
 #include "ui/CommandIds.h"
 #include "ui/CoreDeviceProbe.h"
 #include "ui/CustomButton.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QWindow>
 #include <QProgressBar>
 #include <QScreen>
 
@@ -104,7 +106,6 @@ void CQELDSDPlayerView::OnInitialUpdate()
 {
     PlayerCore& core = Core();
     UpdateWindowTitle();
-    MoveToStoredPosition();
 
     background_ = LoadSkinBitmap(kBackgroundBitmap);
     seekBar_->SetListener(this);
@@ -211,7 +212,15 @@ void CQELDSDPlayerView::MoveToStoredPosition()
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect shown = screen->geometry().intersected(strip);
         if (shown.height() >= caption && shown.width() >= 60) {
-            frame->move(config_.x.value, config_.y.value);
+            // The stored point is the frame's, as x() and y() report it. move() would place the
+            // client area there (the frame is not known before the window manager draws it), and
+            // the window would climb by the title bar's height at every start; the shown window
+            // asks the window manager to put its frame there instead.
+            if (QWindow* handle = frame->windowHandle(); handle != nullptr && frame->isVisible()) {
+                handle->setFramePosition(QPoint(config_.x.value, config_.y.value));
+            } else {
+                frame->move(config_.x.value, config_.y.value);
+            }
             return;
         }
     }
@@ -227,11 +236,15 @@ void CQELDSDPlayerView::paintEvent(QPaintEvent*)
 
 bool CQELDSDPlayerView::eventFilter(QObject* watched, QEvent* event)
 {
-    // Up and Down always move in the playlist, whichever control has the focus.
+    // Up and Down (with Shift, extending the selection) and Ctrl+Home/End always move in the
+    // playlist, whichever control has the focus.
     if (event->type() == QEvent::KeyPress && watched != list_ && watched->isWidgetType()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto* widget = static_cast<QWidget*>(watched);
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && widget->window() == window() &&
+        const bool toEnd = (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            (key->modifiers() & Qt::ControlModifier);
+        const bool upDown = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if ((upDown || toEnd) && widget->window() == window() &&
             !qobject_cast<const QMenu*>(widget)) {
             QKeyEvent copy(key->type(), key->key(), key->modifiers());
             QCoreApplication::sendEvent(list_, &copy);
@@ -337,9 +350,7 @@ void CQELDSDPlayerView::OnCommand(int id)
         RunConfiguration();
         break;
     case command::kControlPanel:
-        if (ready) {
-            CoreOpenControlPanel(config_.device.value);
-        }
+        OpenControlPanel();
         break;
     case command::kContextPlay:
         PlayWithDevice(true);
@@ -359,6 +370,27 @@ void CQELDSDPlayerView::PlayWithDevice(bool selectedRow)
         messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
     } else if (Core().ready) {
         CorePlay(selectedRow);
+    }
+}
+
+void CQELDSDPlayerView::OpenControlPanel()
+{
+    if (config_.device.value.empty()) {
+        messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
+        return;
+    }
+    const PlayerCore& core = Core();
+    if (!core.ready) {
+        return;
+    }
+    // ALSA cards have no settings window of the driver's: the user is told instead of nothing
+    // happening.
+    const int32_t result = CoreOpenControlPanel(config_.device.value);
+    const std::u16string quoted = u"\"" + config_.device.value + u"\"";
+    if (result == ASE_NotPresent && core.errors != nullptr) {
+        core.errors->ReportError((quoted + u" has no control panel of its own.").c_str());
+    } else if (result != ASE_OK && core.errors != nullptr) {
+        core.errors->ReportError((u"Control Panel: " + quoted + u" is not available.").c_str());
     }
 }
 
@@ -402,6 +434,7 @@ void CQELDSDPlayerView::SetOrder(int id, int32_t order)
     if (!menu_.IsChecked(id)) {
         menu_.SetChecked(id, true);
     }
+    emit orderShown();
 }
 
 void CQELDSDPlayerView::ToggleShuffle()
@@ -410,6 +443,7 @@ void CQELDSDPlayerView::ToggleShuffle()
     menu_.SetChecked(command::kShuffle, on);
     config_.shuffleMode.value = on ? 1 : 0;
     PostToPlayer(WM_PLAYER_SHUFFLE, on ? 1 : 0);
+    emit orderShown();
 }
 
 void CQELDSDPlayerView::RunConfiguration()

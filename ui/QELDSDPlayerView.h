@@ -52,6 +52,8 @@ class CQELDSDPlayerView : public QWidget,
 
     // Places every control, connects the core's list and shows the stopped state.
     void OnInitialUpdate();
+    // Puts the window's frame at the stored position when that shows its title bar on a screen.
+    void MoveToStoredPosition();
     void OnCommand(int id);
     // False when the user wants the playlist saved and the save did not happen.
     bool ConfirmSaving();
@@ -104,6 +106,8 @@ class CQELDSDPlayerView : public QWidget,
     void exitRequested();
     // A report of the player has been shown (a PlayStatusKind).
     void statusShown(int32_t kind);
+    // The Order submenu or Shuffle changed.
+    void orderShown();
     // The playlist has been edited, loaded or emptied.
     void playlistShown();
     // A position report has been shown.
@@ -128,6 +132,7 @@ class CQELDSDPlayerView : public QWidget,
     void ShowContextMenu(QPoint globalPosition);
     void ShowProperties();
     void RunConfiguration();
+    void OpenControlPanel();
     void OpenCd();
     void SetOrder(int id, int32_t order);
     void ToggleShuffle();
@@ -138,7 +143,6 @@ class CQELDSDPlayerView : public QWidget,
     void UpdateWindowTitle();
     void ShowTime(int32_t elapsedSeconds);
     void SetListDragAndDrop(bool enable);
-    void MoveToStoredPosition();
 
     CAppConfigData& config_;
     CMainMenu& menu_;

@@ -4,6 +4,7 @@
 #include "core/TkCallback.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
+#include "output/AsioTypes.h"
 #include "tests/core/CoreTestSession.h"
 #include "tests/support/WaveBuilder.h"
 
@@ -238,7 +239,8 @@ TEST(PlayerCoreTest, DevicesArePassedOverOnAWrapperOfTheirOwn)
     EXPECT_TRUE(CoreTestDevice(u"File Writer"));
     EXPECT_FALSE(CoreTestDevice(u""));
     EXPECT_FALSE(CoreTestDevice(u"No Such Device"));
-    EXPECT_TRUE(CoreOpenControlPanel(u"File Writer"));
+    EXPECT_EQ(CoreOpenControlPanel(u"File Writer"), ASE_OK);
+    EXPECT_EQ(CoreOpenControlPanel(u"No Such Device"), kControlPanelUnavailable);
     std::vector<PluginListItem> plugins;
     EXPECT_EQ(CoreCreatePluginList(nullptr), kCoreNullArgument);
     ASSERT_EQ(CoreCreatePluginList(&plugins), kCoreOk);

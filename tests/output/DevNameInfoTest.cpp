@@ -150,6 +150,31 @@ TEST_F(DevNameInfoTest, RatesFollowTheProfileMasks)
     }
 }
 
+TEST_F(DevNameInfoTest, TheUsersRegistrationsAreOfferedWhateverTheProfilesSay)
+{
+    // No USB hardware at all: neither profile nor debug mode would list a driver.
+    tree_.AddRegistration("my-dac", "My DAC", test::FileWriterModule(), true);
+    tree_.AddRegistration("maker", "KESTRANE ASIO USB DRIVER", test::FileWriterModule(), true);
+    tree_.AddRegistration("gone", "Module Missing", tree_.Locations().configFolder / "none.so", true);
+    for (const bool debug : {false, true}) {
+        const auto list = Build(debug);
+        EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"KESTRANE ASIO USB DRIVER", u"My DAC"}))
+            << "debug " << debug;
+        // Without the maker's hardware no row of the maker's applies: the generic driver row.
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.Record(i)->kind, kDeviceKindAsio);
+            EXPECT_EQ(list.Record(i)->pcmExcludedRates, 0u);
+            EXPECT_EQ(list.Record(i)->flags, 3);
+        }
+    }
+    // With the hardware the maker's row applies, and the program folder's drivers stay as before.
+    tree_.AddUsbDevice("1-1", "0b7e", "4a3e");
+    const auto withHardware = Build(false);
+    EXPECT_EQ(Names(withHardware), (std::vector<std::u16string>{u"KESTRANE ASIO USB DRIVER",
+                                       u"KESTRANE ASIO USB DRIVER", u"My DAC"}));
+    EXPECT_EQ(withHardware.Record(1)->pcmExcludedRates, 0x200u);
+}
+
 TEST_F(DevNameInfoTest, ProductOfTheThirdRowRefuses705600ForPcm)
 {
     tree_.AddUsbDevice("1-1", "0b7e", "4a3e");

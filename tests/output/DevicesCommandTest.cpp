@@ -44,5 +44,17 @@ TEST(DevicesCommandTest, ListsOfferedDevicesOrEveryLoadableName)
     EXPECT_EQ(Devices({"--loud"}, tree).status, 2);
 }
 
+TEST(DevicesCommandTest, TheUsersRegistrationIsListedButNotTheProgramsFileWriter)
+{
+    test::OutputTestTree tree;
+    tree.AddRegistration("filewriter", "File Writer", test::FileWriterModule());
+    EXPECT_EQ(Devices({}, tree).out, "");
+    tree.AddRegistration("my-dac", "My DAC", test::FileWriterModule(), true);
+    const CommandRun run = Devices({}, tree);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "My DAC\n");
+    EXPECT_EQ(Devices({"--all"}, tree).out, "File Writer\nMy DAC\n");
+}
+
 } // namespace
 } // namespace sonavel

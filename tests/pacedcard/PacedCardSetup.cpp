@@ -58,6 +58,14 @@ PacedCardSetup::PacedCardSetup(std::filesystem::path folder, const PacedCardOpti
         config << "  vanish_after " << *options.vanishAfterSeconds << "\n";
     }
     config << "}\n";
+    if (options.mixerVolume) {
+        config << "ctl_type.sonavel_paced_mixer { lib " << Quoted(SONAVEL_PACED_MIXER_MODULE) << " }\n"
+               << "ctl." << pcm_ << " {\n"
+               << "  type sonavel_paced_mixer\n"
+               << "  state " << Quoted(folder_ / "mixer.state") << "\n"
+               << "}\n";
+        std::ofstream(folder_ / "mixer.state") << *options.mixerVolume << '\n';
+    }
     std::ofstream(folder_ / "asound.conf") << config.str();
 }
 
@@ -77,6 +85,13 @@ std::vector<uint8_t> PacedCardSetup::Recording() const
 {
     return std::filesystem::exists(folder_ / "played.raw") ? ReadFileBytes(folder_ / "played.raw")
                                                            : std::vector<uint8_t>{};
+}
+
+long PacedCardSetup::MixerVolume() const
+{
+    long volume = -1;
+    std::ifstream(folder_ / "mixer.state") >> volume;
+    return volume;
 }
 
 std::string PacedCardSetup::Log() const

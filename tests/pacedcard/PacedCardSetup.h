@@ -18,6 +18,8 @@ struct PacedCardOptions {
     std::optional<double> vanishAfterSeconds;
     std::optional<std::filesystem::path> busyFile;
     bool record = true;
+    // A control of the card's name with a playback volume (0 to 100) starting at this value.
+    std::optional<long> mixerVolume;
 };
 
 // A paced card named `pcm` in an ALSA configuration of its own inside `folder`, with its recording
@@ -35,6 +37,8 @@ public:
     std::string Registration(const std::string& description, const std::filesystem::path& alsaModule) const;
 
     std::vector<uint8_t> Recording() const;
+    // The mixer's volume as the last writer left it (mixerVolume when nobody wrote).
+    long MixerVolume() const;
     std::string Log() const;
     size_t Underruns() const;
     // The hw configurations in order, as "FORMAT RATE CHANNELS".

@@ -3,6 +3,7 @@
 // through its MPRIS face, as media keys and desktop widgets do.
 #include "app/AppConfigData.h"
 #include "app/ConfigStartup.h"
+#include "tests/pacedcard/PacedCardSetup.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
@@ -14,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace sonavel::test {
@@ -82,6 +88,26 @@ class DesktopSessionTest : public ::testing::Test {
         EXPECT_TRUE(process.waitForStarted(kBound));
     }
     // playerctl's output, without the line end; its exit code in `status`.
+    // The user's configuration folder in the program's environment.
+    std::filesystem::path ConfigFolder() const
+    {
+        return dir.Path() / "config" / "KESTRANE Company" / "KESTRANE Sonavel";
+    }
+    // Asks the program to end through MPRIS and waits for it.
+    void Quit(QProcess& process)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return !Playerctl({QStringLiteral("status")}).isEmpty(); }));
+        QProcess send;
+        send.setProcessEnvironment(environment);
+        send.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.mpris.MediaPlayer2.KestraneSonavel"),
+                    QStringLiteral("/org/mpris/MediaPlayer2"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Quit")});
+        send.waitForFinished(kBound);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return process.state() == QProcess::NotRunning || process.waitForFinished(50); }));
+    }
     QString Playerctl(const QStringList& arguments, int* status = nullptr)
     {
         QProcess process;
@@ -143,10 +169,27 @@ TEST_F(DesktopSessionTest, PlayerctlDrivesThePlayerAndTheMetadataFollowsTheTrack
     Playerctl({QStringLiteral("position"), QStringLiteral("20")});
     ASSERT_TRUE(WaitUntil([&] { return Playerctl({QStringLiteral("position")}).toDouble() >= 20; }));
 
-    // Bit-perfect output: the volume is full and stays so.
-    int status = 0;
-    Playerctl({QStringLiteral("volume"), QStringLiteral("0.5")}, &status);
-    EXPECT_NE(status, 0);
+    // Between the seconds the engine reports, the position runs on in microseconds.
+    ASSERT_TRUE(WaitUntil([&] {
+        const double position = Playerctl({QStringLiteral("position")}).toDouble();
+        return position >= 20 && position != std::floor(position);
+    }));
+
+    // The Order submenu and Shuffle, read and written.
+    EXPECT_EQ(Playerctl({QStringLiteral("loop")}), QStringLiteral("None"));
+    EXPECT_EQ(Playerctl({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+    for (const QString& loop :
+         {QStringLiteral("Track"), QStringLiteral("Playlist"), QStringLiteral("None")}) {
+        Playerctl({QStringLiteral("loop"), loop});
+        EXPECT_TRUE(WaitForPlayerctl({QStringLiteral("loop")}, loop)) << loop.toStdString();
+    }
+    Playerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+    EXPECT_TRUE(WaitForPlayerctl({QStringLiteral("shuffle")}, QStringLiteral("On")));
+    Playerctl({QStringLiteral("shuffle"), QStringLiteral("Toggle")});
+    EXPECT_TRUE(WaitForPlayerctl({QStringLiteral("shuffle")}, QStringLiteral("Off")));
+
+    // The file writer has no volume control of its own: the volume stays full.
+    Playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
     EXPECT_EQ(Playerctl({QStringLiteral("volume")}).toDouble(), 1.0);
 
     EXPECT_TRUE(followed(QStringLiteral("Alpha\nBeta\n")));
@@ -191,6 +234,139 @@ TEST_F(DesktopSessionTest, TwoStartsFromTwoFoldersAtTheSameMomentLeaveOneProgram
     }));
     EXPECT_EQ(titles, (std::set<QString>{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
     EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+// Sample bytes that are never silence and vary from byte to byte.
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<uint8_t>((i * 7 + 3) % 251 + 1);
+    }
+    return bytes;
+}
+
+// The user's first start: no configuration, a card registered as the README says, a file on the
+// command line. The registered card is chosen, Play through MPRIS plays the file to it unchanged,
+// and MPRIS turns the card's own volume control.
+TEST_F(DesktopSessionTest, ANewUsersRegisteredCardIsChosenAndPlaysTheFileUnchanged)
+{
+    std::filesystem::remove(ConfigFolder() / "config.ini");
+    PacedCardOptions options;
+    options.formats = "S16_LE";
+    options.mixerVolume = 30;
+    const PacedCardSetup card(dir.Path() / "card", options);
+    std::filesystem::create_directories(ConfigFolder() / "Drivers");
+    std::ofstream(ConfigFolder() / "Drivers" / "my-dac.ini")
+        << card.Registration("My DAC", ProgramDir() / "Drivers" / "alsa.so");
+    environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), QString::fromStdString(card.AlsaConfigPath()));
+    const std::vector<uint8_t> samples = Pattern(44100 * 4 * 3 / 2);
+    dir.Write("music/new.wav", WaveBuilder().Format(1, 2, 44100, 16).Data(samples).Build());
+
+    StartProgram(program, {QStringLiteral("new.wav")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("volume")}, QStringLiteral("0.300000")));
+    Playerctl({QStringLiteral("volume"), QStringLiteral("0.8")});
+    ASSERT_TRUE(WaitUntil([&] { return card.MixerVolume() == 80; }));
+    EXPECT_EQ(Playerctl({QStringLiteral("volume")}).toDouble(), 0.8);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        if (Playerctl({QStringLiteral("status")}) != QStringLiteral("Playing")) {
+            Playerctl({QStringLiteral("play")});
+        }
+        return Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}).endsWith("new.wav");
+    }));
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Stopped")));
+
+    // The whole file, sample for sample, somewhere after the silence before it.
+    const std::vector<uint8_t> played = card.Recording();
+    const auto start = std::search(played.begin(), played.end(), samples.begin(), samples.begin() + 64);
+    ASSERT_NE(start, played.end()) << card.Log();
+    ASSERT_GE(static_cast<size_t>(played.end() - start), samples.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), start));
+
+    // Stored at the start; the program is left running (ending it would ask about the playlist).
+    std::ifstream stored(ConfigFolder() / "config.ini");
+    const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Device=My DAC"), std::string::npos) << text;
+}
+
+// The frame goes back where it was when the program ended, start after start, with the title bar
+// on the screen (a window manager draws the frame; run under Xvfb).
+TEST_F(DesktopSessionTest, TheWindowStaysWhereItWasOverThreeStarts)
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        GTEST_SKIP() << "needs an X server";
+    }
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess manager;
+    manager.setProcessEnvironment(environment);
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(manager.waitForStarted(kBound));
+
+    const auto run = [&](const QString& tool, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        process.waitForFinished(kBound);
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    };
+    // The frame's top-left corner: the client's position less the frame the manager drew.
+    const auto framePosition = [&]() -> std::optional<QPoint> {
+        const QString id = run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QStringLiteral("^KESTRANE Sonavel$")})
+                               .section(QLatin1Char('\n'), 0, 0);
+        if (id.isEmpty()) {
+            return std::nullopt;
+        }
+        const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id,
+                                                                  QStringLiteral("_NET_FRAME_EXTENTS")})
+                                        .section(QLatin1Char('='), 1)
+                                        .split(QLatin1Char(','));
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const auto field = [&info](const char* name) {
+            const qsizetype at = info.indexOf(QLatin1String(name));
+            const QString rest = info.mid(at + qsizetype(std::strlen(name)));
+            return at < 0 ? -1 : rest.section(QLatin1Char('\n'), 0, 0).toInt();
+        };
+        if (extents.size() != 4) {
+            return std::nullopt;
+        }
+        return QPoint(field("Absolute upper-left X:") - extents[0].trimmed().toInt(),
+                      field("Absolute upper-left Y:") - extents[2].trimmed().toInt());
+    };
+
+    // The manager draws frames once it has announced itself on the root window.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QStringList arguments{QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")};
+        return run(QStringLiteral("xprop"), arguments).contains(QStringLiteral("window id"));
+    }));
+    for (const QPoint stored : {QPoint(0, 0), QPoint(300, 146), QPoint(300, 146), QPoint(300, 146)}) {
+        {
+            const std::shared_ptr<CAppConfigData> config = LoadStartupConfig(ConfigFolder());
+            EXPECT_EQ(QPoint(config->x.value, config->y.value), stored);
+        }
+        StartProgram(program, {});
+        const bool placed = WaitUntil([&] { return framePosition() == stored; });
+        const QPoint shown = framePosition().value_or(QPoint(-1, -1));
+        EXPECT_TRUE(placed) << "stored " << stored.x() << "," << stored.y() << "; the frame is at "
+                            << shown.x() << "," << shown.y();
+        Quit(program);
+        if (stored.isNull()) {
+            // The next starts from a place the user moved the window to.
+            const std::shared_ptr<CAppConfigData> config = LoadStartupConfig(ConfigFolder());
+            EXPECT_EQ(QPoint(config->x.value, config->y.value), stored);
+            config->x.value = 300;
+            config->y.value = 146;
+            config->Save();
+        }
+    }
+    manager.terminate();
+    manager.waitForFinished(kBound);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -119,10 +120,7 @@ TEST_F(DlgConfigTest, AMissingDeviceIsSelectedAgainWhenItReappears)
     EXPECT_EQ(dialog.DeviceCombo().currentIndex(), -1);
     EXPECT_FALSE(Radio(1024).isEnabled());
     EXPECT_FALSE(Radio(1025).isEnabled());
-    // OK is refused without a selection.
-    dialog.ClickOk();
-    EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(dialog.Config().device.value, u"File Writer");
+    EXPECT_TRUE(dialog.EmptyListNote().isHidden());
 
     probe.devices.push_back({u"File Writer", 0});
     dialog.OnDeviceChange();
@@ -135,6 +133,33 @@ TEST_F(DlgConfigTest, AMissingDeviceIsSelectedAgainWhenItReappears)
     dialog.OnDeviceChange();
     EXPECT_EQ(probe.probes, probes + 1);
     EXPECT_EQ(dialog.DeviceCombo().currentIndex(), 0);
+}
+
+TEST_F(DlgConfigTest, AnEmptyListSaysHowToRegisterACardAndOkStillStoresTheOtherSettings)
+{
+    dialog.Config().device.value = u"My DAC";
+    dialog.Config().ramMode.value = 0;
+    probe.devices.clear();
+    dialog.InitDialog();
+    EXPECT_EQ(dialog.DeviceCombo().count(), 0);
+    EXPECT_FALSE(dialog.EmptyListNote().isHidden());
+    EXPECT_TRUE(dialog.EmptyListNote().text().contains(QStringLiteral("/Drivers")));
+    EXPECT_TRUE(dialog.EmptyListNote().text().contains(QStringLiteral("-d pX2w")));
+
+    // A card registered while the dialog is open appears at the next look; the note goes.
+    probe.devices = {{u"My DAC", kDeviceFlagDsdModeChoice}};
+    dialog.OnDeviceChange();
+    EXPECT_TRUE(dialog.EmptyListNote().isHidden());
+    EXPECT_EQ(dialog.DeviceCombo().currentText(), QStringLiteral("My DAC"));
+    probe.devices.clear();
+    dialog.OnDeviceChange();
+    EXPECT_FALSE(dialog.EmptyListNote().isHidden());
+
+    Radio(1027).click();
+    dialog.ClickOk();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Config().ramMode.value, 1);
+    EXPECT_EQ(dialog.Config().device.value, u"My DAC");
 }
 
 TEST(DlgOpenCdTest, ListsOnlyDrivesWithAnAudioCdAndReturnsTheChosenOne)

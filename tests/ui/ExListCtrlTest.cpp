@@ -206,6 +206,40 @@ TEST_F(ExListCtrlTest, CtrlASelectsEveryRow)
     EXPECT_EQ(list.GetSelectedRows().size(), 10U);
 }
 
+TEST_F(ExListCtrlTest, KeysMoveAndShiftExtendsTheSelectionFromTheMark)
+{
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&list, &event);
+    };
+    using Rows = std::vector<int32_t>;
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Rows selected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, {4}},
+        {Qt::Key_Down, Qt::ShiftModifier, {4, 5}},
+        {Qt::Key_Down, Qt::ShiftModifier, {4, 5, 6}},
+        {Qt::Key_Up, Qt::ShiftModifier, {4, 5}},
+        {Qt::Key_Up, Qt::ShiftModifier, {4}},
+        {Qt::Key_Up, Qt::ShiftModifier, {3, 4}},
+        {Qt::Key_End, Qt::ShiftModifier, {4, 5, 6, 7, 8, 9}},
+        {Qt::Key_Home, Qt::ShiftModifier, {0, 1, 2, 3, 4}},
+        {Qt::Key_End, Qt::ControlModifier, {9}},
+        {Qt::Key_Home, Qt::ControlModifier, {0}},
+        {Qt::Key_Down, Qt::NoModifier, {1}},
+    };
+    list.SelectOnly(3);
+    for (const Step& step : steps) {
+        press(step.key, step.modifiers);
+        // Each step starts from the row the one before focused.
+        EXPECT_EQ(list.GetSelectedRows(), step.selected)
+            << "key " << step.key << " " << step.modifiers.toInt();
+    }
+}
+
 TEST_F(ExListCtrlTest, RowsEditedFromAnotherThreadRepaintOnTheGuiThread)
 {
     list.SetItemImage(4, kRowImageNone);

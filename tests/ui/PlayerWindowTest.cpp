@@ -4,12 +4,14 @@
 #include "core/CoreDialogs.h"
 #include "core/PlayerCore.h"
 #include "core/PlaylistCtrl.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
 #include "tests/ui/QtTestEnvironment.h"
 #include "ui/CommandIds.h"
 #include "ui/CustomButton.h"
 #include "ui/CustomLED.h"
+#include "ui/DlgConfig.h"
 #include "ui/DlgErrorNotify.h"
 #include "ui/DlgProperty.h"
 #include "ui/ExListCtrl.h"
@@ -20,10 +22,14 @@
 #include "ui/StatusTextArea.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QThread>
 #include <QUrl>
 
@@ -31,6 +37,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -66,6 +73,8 @@ class PlayerWindowTest : public ::testing::Test {
         setenv("SONAVEL_FILEWRITER_CHANNELS", "2", 1);
         setenv("SONAVEL_FILEWRITER_BUFFER", "512", 1);
         unsetenv("SONAVEL_FILEWRITER_RATES");
+        // The user's registrations: none unless a test writes one.
+        setenv("XDG_CONFIG_HOME", (dir.Path() / "xdg").c_str(), 1);
         config = LoadStartupConfig(dir.Path() / "config");
         config->device.value = u"File Writer";
         PlayerCore& core = Core();
@@ -160,6 +169,93 @@ TEST_F(PlayerWindowTest, ControlsSitAtTheirPanelPositions)
     EXPECT_EQ(Title(), QStringLiteral("KESTRANE Sonavel"));
     EXPECT_EQ(View().List().ColumnWidths(),
               (std::vector<int32_t>{60, 165, 340, View().List().viewport()->width() - 565}));
+}
+
+TEST_F(PlayerWindowTest, TheOrderSubmenuShowsOneBulletAndItFollowsTheMenuAndTheView)
+{
+    const int orders[] = {command::kOrderDefault, command::kOrderRepeatPlaylist, command::kOrderRepeatTitle};
+    const auto checked = [&] {
+        std::vector<int> ids;
+        for (const int id : orders) {
+            if (frame->Menu().IsChecked(id)) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    };
+    // Chosen in the menu (a click) and by the view (as MPRIS does), in turn.
+    for (const int id : {command::kOrderRepeatPlaylist, command::kOrderRepeatTitle, command::kOrderDefault}) {
+        frame->Menu().Action(id)->trigger();
+        EXPECT_EQ(checked(), std::vector<int>{id});
+    }
+    View().OnCommand(command::kOrderRepeatTitle);
+    EXPECT_EQ(checked(), std::vector<int>{command::kOrderRepeatTitle});
+    EXPECT_EQ(config->repeatMode.value, 1);
+    View().OnCommand(command::kOrderRepeatPlaylist);
+    EXPECT_EQ(checked(), std::vector<int>{command::kOrderRepeatPlaylist});
+    EXPECT_EQ(config->repeatMode.value, 2);
+}
+
+// What Configure > Device shows, read while the dialog is open; the dialog is then closed with OK.
+struct ShownDevices {
+    bool opened = false;
+    QStringList names;
+    bool noteShown = false;
+};
+
+ShownDevices RunDeviceDialog(CQELDSDPlayerView& view)
+{
+    ShownDevices shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<CDlgConfig*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        shown.opened = true;
+        for (int i = 0; i < dialog->DeviceCombo().count(); ++i) {
+            shown.names.append(dialog->DeviceCombo().itemText(i));
+        }
+        shown.noteShown = dialog->EmptyListNote().isVisible();
+        dialog->DeviceCombo().setCurrentIndex(dialog->DeviceCombo().count() > 0 ? 0 : -1);
+        dialog->Radio(1027).click();
+        dialog->ClickOk();
+    });
+    view.OnCommand(command::kDevice);
+    return shown;
+}
+
+TEST_F(PlayerWindowTest, TheDeviceDialogReadsTheRegistrationsAtEachOpeningAndSaysHowToAddOne)
+{
+    config->device.value.clear();
+    const ShownDevices empty = RunDeviceDialog(View());
+    ASSERT_TRUE(empty.opened);
+    EXPECT_TRUE(empty.names.isEmpty());
+    EXPECT_TRUE(empty.noteShown);
+    // OK stored the other settings without a device.
+    EXPECT_EQ(config->ramMode.value, 1);
+    EXPECT_TRUE(config->device.value.empty());
+
+    // Registered while the program runs: offered at the next opening, no restart needed.
+    const auto drivers = dir.Path() / "xdg" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
+    std::filesystem::create_directories(drivers);
+    std::ofstream(drivers / "my-dac.ini") << "[Driver]\nclsid={my-dac}\ndescription=My DAC\nmodule="
+                                          << (ProgramDir() / "Drivers" / "filewriter.so").string() << "\n";
+    const ShownDevices registered = RunDeviceDialog(View());
+    ASSERT_TRUE(registered.opened);
+    EXPECT_EQ(registered.names, QStringList{QStringLiteral("My DAC")});
+    EXPECT_FALSE(registered.noteShown);
+    EXPECT_EQ(config->device.value, u"My DAC");
+
+    // The file writer has a settings window of its own; an ALSA card has none, and says so.
+    View().OnCommand(command::kControlPanel);
+    EXPECT_TRUE(errors.Text().isEmpty());
+    std::ofstream(drivers / "card.ini")
+        << "[Driver]\nclsid={card}\ndescription=Null Card\ndevice=null\nmodule="
+        << (ProgramDir() / "Drivers" / "alsa.so").string() << "\n";
+    config->device.value = u"Null Card";
+    View().OnCommand(command::kControlPanel);
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Text().isEmpty(); }));
+    EXPECT_EQ(errors.Text(), QStringLiteral("\"Null Card\" has no control panel of its own.\n\n"));
 }
 
 TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
