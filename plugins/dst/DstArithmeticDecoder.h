@@ -1,0 +1,68 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <span>
+
+namespace sonavel::dst {
+
+// The arithmetic decoder of DST: a 12-bit interval split by a probability out of 256. Reads its
+// code bits from `bytes`, which must hold at least 4 zero bytes past `bitLimit`; past the limit
+// every code bit is zero, so a hostile frame only decodes to wrong bits, never out of bounds.
+class DstArithmeticDecoder {
+public:
+    DstArithmeticDecoder(std::span<const uint8_t> bytes, uint64_t firstBit, uint64_t bitLimit)
+        : bytes_(bytes.data()), position_(firstBit), limit_(bitLimit)
+    {
+        // The first bit of the coded data is always zero and carries nothing.
+        ++position_;
+        code_ = Take(kIntervalBits);
+    }
+
+    // The next bit, where `probability` (1 to 128) out of 256 is that of a 0.
+    uint32_t Decode(uint32_t probability)
+    {
+        const uint32_t zeroWidth = ((width_ >> 8) | ((width_ >> 7) & 1)) * probability;
+        const uint32_t oneWidth = width_ - zeroWidth;
+        uint32_t bit;
+        if (code_ >= oneWidth) {
+            bit = 0;
+            code_ -= oneWidth;
+            width_ = zeroWidth;
+        } else {
+            bit = 1;
+            width_ = oneWidth;
+        }
+        if (width_ < kHalf) {
+            const uint32_t shift = static_cast<uint32_t>(std::countl_zero(width_)) - (32 - kIntervalBits);
+            width_ <<= shift;
+            code_ = code_ << shift | Take(shift);
+        }
+        return bit;
+    }
+
+private:
+    static constexpr uint32_t kIntervalBits = 12;
+    static constexpr uint32_t kHalf = 1u << (kIntervalBits - 1);
+
+    // Up to 12 code bits; zeros past the limit.
+    uint32_t Take(uint32_t count)
+    {
+        if (count == 0 || position_ >= limit_) {
+            return 0;
+        }
+        const uint8_t* p = bytes_ + (position_ >> 3);
+        const uint32_t window = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+        const uint32_t value = (window << (position_ & 7)) >> (32 - count);
+        position_ += count;
+        return value;
+    }
+
+    const uint8_t* bytes_;
+    uint64_t position_;
+    uint64_t limit_;
+    uint32_t width_ = (1u << kIntervalBits) - 1;
+    uint32_t code_ = 0;
+};
+
+} // namespace sonavel::dst
