@@ -17,7 +17,7 @@ constexpr uint32_t kLsbBits = 3;
 constexpr uint32_t kMaxRiceRun = 1u << 16;
 
 struct SegmentRule {
-    uint32_t maxSegments;
+    uint32_t maxLengths;
     uint32_t minBits;
 };
 
@@ -37,7 +37,7 @@ bool ReadSegmentation(DstBitReader& reader, uint16_t channels, uint32_t frameByt
         // A 0 announces another segment length; a 1 ends the channel, whose last segment runs to
         // the end of the frame.
         while (reader.Bit() == 0) {
-            if (!reader.Ok() || n + 1 >= rule.maxSegments) {
+            if (!reader.Ok() || n >= rule.maxLengths) {
                 return false;
             }
             if (resolution == 0) {
@@ -65,7 +65,7 @@ bool ReadSegmentation(DstBitReader& reader, uint16_t channels, uint32_t frameByt
     return reader.Ok();
 }
 
-using ElementMap = std::array<std::array<uint8_t, kMaxTableSegments>, kMaxChannels>;
+using ElementMap = std::array<std::array<uint8_t, kMaxSegments>, kMaxChannels>;
 
 // Each segment names an element already defined or the next new one.
 bool ReadMapping(DstBitReader& reader, uint16_t channels, const DstSegmentation& segments, uint32_t maxElements,
@@ -186,13 +186,13 @@ bool ReadDstFrameHeader(DstBitReader& reader, uint16_t channels, uint32_t frameB
         return false;
     }
     const bool sameSegmentation = reader.Bit() == 1;
-    if (!ReadSegmentation(reader, channels, frameBytes, {kMaxFilterSegments, kMinFilterSegmentBits},
+    if (!ReadSegmentation(reader, channels, frameBytes, {kMaxFilterSegmentLengths, kMinFilterSegmentBits},
                           header.filterSegments)) {
         return false;
     }
     if (sameSegmentation) {
         header.tableSegments = header.filterSegments;
-    } else if (!ReadSegmentation(reader, channels, frameBytes, {kMaxTableSegments, kMinTableSegmentBits},
+    } else if (!ReadSegmentation(reader, channels, frameBytes, {kMaxTableSegmentLengths, kMinTableSegmentBits},
                                  header.tableSegments)) {
         return false;
     }

@@ -12,7 +12,7 @@ namespace sonavel::dst {
 struct DstSegmentation {
     std::array<uint8_t, kMaxChannels> count{};
     // Segment s of channel c covers bits start[c][s] up to start[c][s + 1].
-    std::array<std::array<uint32_t, kMaxTableSegments + 1>, kMaxChannels> start{};
+    std::array<std::array<uint32_t, kMaxSegments + 1>, kMaxChannels> start{};
 };
 
 // Everything a coded frame states before its arithmetic-coded data.
@@ -20,8 +20,8 @@ struct DstFrameHeader {
     DstSegmentation filterSegments;
     DstSegmentation tableSegments;
     // The filter and the probability table of each channel's segments.
-    std::array<std::array<uint8_t, kMaxTableSegments>, kMaxChannels> filterOf{};
-    std::array<std::array<uint8_t, kMaxTableSegments>, kMaxChannels> tableOf{};
+    std::array<std::array<uint8_t, kMaxSegments>, kMaxChannels> filterOf{};
+    std::array<std::array<uint8_t, kMaxSegments>, kMaxChannels> tableOf{};
     uint32_t filterCount = 0;
     uint32_t tableCount = 0;
     // A channel whose first bits (as many as its first filter's order) are coded at probability 1/2.

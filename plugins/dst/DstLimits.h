@@ -10,8 +10,11 @@ inline constexpr uint16_t kMaxChannels = 32;
 inline constexpr uint32_t kMaxFrameBytes = 1u << 17;
 inline constexpr uint32_t kMaxFilterOrder = 128;
 inline constexpr uint32_t kMaxTableLength = 64;
-inline constexpr uint32_t kMaxFilterSegments = 4;
-inline constexpr uint32_t kMaxTableSegments = 8;
+// Segment lengths a channel may state for its filters and its tables; its last segment, which
+// runs to the end of the frame, comes on top.
+inline constexpr uint32_t kMaxFilterSegmentLengths = 4;
+inline constexpr uint32_t kMaxTableSegmentLengths = 8;
+inline constexpr uint32_t kMaxSegments = kMaxTableSegmentLengths + 1;
 // Shortest segment, in bits, for filters and for probability tables.
 inline constexpr uint32_t kMinFilterSegmentBits = 1024;
 inline constexpr uint32_t kMinTableSegmentBits = 32;

@@ -90,15 +90,15 @@ std::vector<Case> Cases()
     DstFrameSpec apart = base;
     apart.channels = 3;
     apart.sameSegmentation = false;
-    apart.filterSegments = {false, 8, {{300}, {}, {129, 200, 100}}};
-    apart.tableSegments = {false, 4, {{1, 1, 5, 400, 2, 1, 7}, {1000}, {}}};
+    apart.filterSegments = {false, 8, {{300}, {}, {129, 200, 100, 16}}};
+    apart.tableSegments = {false, 4, {{1, 1, 5, 400, 2, 1, 7, 3}, {1000}, {}}};
     apart.sameMapping = false;
-    apart.filterMap = {false, {{0, 1}, {2}, {1, 3, 0, 2}}};
-    apart.tableMap = {false, {{0, 1, 2, 3, 4, 0, 1, 5}, {1, 5}, {4}}};
+    apart.filterMap = {false, {{0, 1}, {2}, {1, 3, 0, 2, 1}}};
+    apart.tableMap = {false, {{0, 1, 2, 3, 4, 0, 1, 5, 2}, {1, 5}, {4}}};
     apart.filters = {{Taps(3, 300)}, {Taps(128, 60), 2, 4}, {Taps(30, 255)}, {Taps(7, 500), 1, 5}};
     apart.tables = {{Probabilities(2)}, {Probabilities(64), 0, 2}, {{128}}, {Probabilities(5)}, {Probabilities(40)},
                     {Probabilities(17), 2, 3}};
-    cases.push_back({"own segmentation per channel, tables cut apart from filters, up to 8 segments", apart});
+    cases.push_back({"own segmentation per channel, tables cut apart from filters, all lengths a channel may state", apart});
 
     DstFrameSpec sameMapAcross = base;
     sameMapAcross.channels = 4;
@@ -168,9 +168,9 @@ TEST(DstFrameDecoderTest, FramesThatBreakTheSyntaxAreRefused)
     shortSegment.filterMap = {true, {{0, 0}}};
     refused("filter segment under 1024 bits", test::WriteDstFrame(shortSegment, dsd));
     DstFrameSpec tooMany = spec;
-    tooMany.filterSegments = {true, 128, {{1, 1, 1, 1}}};
-    tooMany.filterMap = {true, {{0, 0, 0, 0, 0}}};
-    refused("five filter segments", test::WriteDstFrame(tooMany, dsd));
+    tooMany.filterSegments = {true, 128, {{1, 1, 1, 1, 1}}};
+    tooMany.filterMap = {true, {{0, 0, 0, 0, 0, 0}}};
+    refused("five filter segment lengths", test::WriteDstFrame(tooMany, dsd));
     DstFrameSpec skipped = spec;
     skipped.sameMapping = false;
     skipped.filterMap = {false, {{0}, {2}}};
