@@ -24,38 +24,31 @@ public:
     {
         const uint32_t zeroWidth = ((width_ >> 8) | ((width_ >> 7) & 1)) * probability;
         const uint32_t oneWidth = width_ - zeroWidth;
-        uint32_t bit;
-        if (code_ >= oneWidth) {
-            bit = 0;
-            code_ -= oneWidth;
-            width_ = zeroWidth;
-        } else {
-            bit = 1;
-            width_ = oneWidth;
-        }
-        if (width_ < kHalf) {
-            const uint32_t shift = static_cast<uint32_t>(std::countl_zero(width_)) - (32 - kIntervalBits);
-            width_ <<= shift;
-            code_ = code_ << shift | Take(shift);
-        }
-        return bit;
+        // Written without branches: which bit comes is as good as random to the processor.
+        const bool zero = code_ >= oneWidth;
+        code_ -= zero ? oneWidth : 0;
+        width_ = zero ? zeroWidth : oneWidth;
+        const uint32_t shift = static_cast<uint32_t>(std::countl_zero(width_)) - (32 - kIntervalBits);
+        width_ <<= shift;
+        code_ = code_ << shift | Take(shift);
+        return zero ? 0 : 1;
     }
 
 private:
     static constexpr uint32_t kIntervalBits = 12;
     static constexpr uint32_t kHalf = 1u << (kIntervalBits - 1);
 
-    // Up to 12 code bits; zeros past the limit.
+    // Up to 12 code bits, none for a count of 0; zeros past the limit.
     uint32_t Take(uint32_t count)
     {
-        if (count == 0 || position_ >= limit_) {
+        if (position_ >= limit_) {
             return 0;
         }
         const uint8_t* p = bytes_ + (position_ >> 3);
         const uint32_t window = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-        const uint32_t value = (window << (position_ & 7)) >> (32 - count);
+        const uint32_t aligned = window << (position_ & 7);
         position_ += count;
-        return value;
+        return static_cast<uint32_t>((uint64_t{aligned} << count) >> 32);
     }
 
     const uint8_t* bytes_;

@@ -26,6 +26,9 @@ std::vector<char> Contents(const std::filesystem::path& path)
 
 TEST(DstRenderTest, RendersTheSameStreamAsTheUncompressedFiles)
 {
+#ifdef SONAVEL_SANITIZED_BUILD
+    GTEST_SKIP() << "rendering at four times real time needs the uninstrumented program";
+#endif
     test::TempDir dir;
     const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (dir.Path() / "config").string()};
     for (const std::string mode : {"native", "dop"}) {
