@@ -1,5 +1,6 @@
 #include "DstBench.h"
 
+#include "ByteOrder.h"
 #include "DstFrameDecoder.h"
 #include "tests/support/DstFrameWriter.h"
 
@@ -22,15 +23,6 @@ struct DstCase {
     std::vector<std::vector<uint8_t>> frames;
 };
 
-uint64_t LoadBe(const uint8_t* p, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value = value << 8 | p[i];
-    }
-    return value;
-}
-
 // The DSTF chunks of a fixture file, found by a plain scan of the DST chunk.
 std::vector<std::vector<uint8_t>> FixtureFrames(const std::string& path)
 {
@@ -40,7 +32,7 @@ std::vector<std::vector<uint8_t>> FixtureFrames(const std::string& path)
     const char id[] = "DSTF";
     auto at = file.begin();
     while ((at = std::search(at, file.end(), id, id + 4)) != file.end() && file.end() - at >= 12) {
-        const uint64_t size = LoadBe(&*at + 4, 8);
+        const uint64_t size = plugin::LoadBe(&*at + 4, 8);
         if (size > static_cast<uint64_t>(file.end() - at - 12)) {
             break;
         }
@@ -118,15 +110,16 @@ bool RegisterDstBenchmarks(std::vector<DstBenchRow>& rows)
     cases.push_back(Dsd128SixChannels());
     for (const DstCase& c : cases) {
         rows.push_back({c.name, size_t{c.channels} * c.frameBytes});
-        benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& state) { DecodeFrames(state, c); });
+        benchmark::RegisterBenchmark(c.name.c_str(),
+                                     [c](benchmark::State& state) { DecodeFrames(state, c); });
     }
     return true;
 }
 
 double PrintDstRates(const RatioReporter& reporter, const std::vector<DstBenchRow>& rows)
 {
-    std::printf("\n%-28s %8s %12s %12s %12s\n", "DST case (1/75 s a frame)", "out B", "us/frame", "x real time",
-                "x cpy(out)");
+    std::printf("\n%-28s %8s %12s %12s %12s\n", "DST case (1/75 s a frame)", "out B", "us/frame",
+                "x real time", "x cpy(out)");
     double slowest = 0.0;
     for (const DstBenchRow& row : rows) {
         const double time = reporter.TimeOf(row.caseName);

@@ -248,8 +248,9 @@ int main(int argc, char** argv)
         "\nworst ratio to memcpy of the larger of source and output bytes: %.2f (target: within 10)\n",
         worst);
     const double slowest = PrintDstRates(reporter, dstRows);
-    std::printf("slowest DST decode: %.1f x real time on one core (targets: DSD64 stereo 10, DSD128 6 channels 2)\n",
-                slowest);
+    std::printf(
+        "slowest DST decode: %.1f x real time on one core (targets: DSD64 stereo 10, DSD128 6 channels 2)\n",
+        slowest);
     benchmark::Shutdown();
     return 0;
 }

@@ -71,8 +71,12 @@ bool CDstSoundData::Locate(plugin::PluginSource& source, uint32_t sampleRate, ui
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!ReadIndex(source)) {
-        WalkSoundChunk(source);
+    try {
+        if (!ReadIndex(source)) {
+            WalkSoundChunk(source);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     *decodedBytes = frames_.size() * decoded_.size();
     return !frames_.empty();
@@ -97,13 +101,8 @@ bool CDstSoundData::ReadIndex(plugin::PluginSource& source)
     if (count != declaredFrames_ || count > kMaxFrames) {
         return false;
     }
-    std::vector<uint8_t> index;
-    try {
-        index.resize(static_cast<size_t>(indexSize_));
-        frames_.reserve(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    std::vector<uint8_t> index(static_cast<size_t>(indexSize_));
+    frames_.reserve(static_cast<size_t>(count));
     if (ReadAt(source, indexStart_, index.data(), index.size()) != index.size()) {
         return false;
     }
@@ -111,7 +110,8 @@ bool CDstSoundData::ReadIndex(plugin::PluginSource& source)
     // entry tells which this file does. Every frame's chunk header is checked again when it is read.
     uint8_t first[kHeaderBytes];
     const uint64_t firstOffset = LoadBe(index.data(), 8);
-    const bool atHeader = ReadAt(source, firstOffset, first, sizeof first) == sizeof first && IsId(first, "DSTF");
+    const bool atHeader =
+        ReadAt(source, firstOffset, first, sizeof first) == sizeof first && IsId(first, "DSTF");
     const uint64_t soundEnd = soundStart_ + soundSize_;
     uint64_t previousEnd = soundStart_;
     for (uint64_t i = 0; i < count; ++i) {
@@ -135,7 +135,8 @@ void CDstSoundData::WalkSoundChunk(plugin::PluginSource& source)
     frames_.clear();
     const uint64_t end = std::min(soundStart_ + soundSize_, source.Size());
     uint64_t position = soundStart_;
-    while (frames_.size() < std::min<uint64_t>(declaredFrames_, kMaxFrames) && end - position >= kHeaderBytes) {
+    while (frames_.size() < std::min<uint64_t>(declaredFrames_, kMaxFrames) &&
+           end - position >= kHeaderBytes) {
         uint8_t header[kHeaderBytes];
         if (ReadAt(source, position, header, sizeof header) != sizeof header) {
             return;

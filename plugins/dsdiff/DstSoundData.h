@@ -33,6 +33,7 @@ private:
     };
 
     bool ReadFrameInfo(plugin::PluginSource& source);
+    // These two throw std::bad_alloc when memory is short; Locate turns that into a refusal.
     bool ReadIndex(plugin::PluginSource& source);
     void WalkSoundChunk(plugin::PluginSource& source);
     bool DecodeFrame(plugin::PluginSource& source, uint64_t frame);

@@ -10,7 +10,9 @@ namespace sonavel::dst {
 // yields zeros and marks the reader failed, so a parser checks Ok() once after a run of fields.
 class DstBitReader {
 public:
-    explicit DstBitReader(std::span<const uint8_t> bytes) : bytes_(bytes), limit_(uint64_t{bytes.size()} * 8) {}
+    explicit DstBitReader(std::span<const uint8_t> bytes) : bytes_(bytes), limit_(uint64_t{bytes.size()} * 8)
+    {
+    }
 
     uint32_t Bits(uint32_t count)
     {

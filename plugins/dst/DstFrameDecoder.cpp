@@ -112,7 +112,8 @@ void CDstFrameDecoder::BuildFilterLookups()
         for (uint32_t group = 0; group < kLookupTables; ++group) {
             int16_t* table = lookups_.data() + f * kFilterLookupSize + group * kLookupSize;
             const uint32_t first = group * 8;
-            const uint32_t count = h.filterOrder[f] > first ? std::min<uint32_t>(h.filterOrder[f] - first, 8) : 0;
+            const uint32_t count =
+                h.filterOrder[f] > first ? std::min<uint32_t>(h.filterOrder[f] - first, 8) : 0;
             // Value 0 has every past bit at -1; each set bit l turns its term from -c to +c.
             int32_t none = 0;
             for (uint32_t l = 0; l < count; ++l) {

@@ -68,8 +68,8 @@ bool ReadSegmentation(DstBitReader& reader, uint16_t channels, uint32_t frameByt
 using ElementMap = std::array<std::array<uint8_t, kMaxSegments>, kMaxChannels>;
 
 // Each segment names an element already defined or the next new one.
-bool ReadMapping(DstBitReader& reader, uint16_t channels, const DstSegmentation& segments, uint32_t maxElements,
-                 ElementMap& map, uint32_t& count)
+bool ReadMapping(DstBitReader& reader, uint16_t channels, const DstSegmentation& segments,
+                 uint32_t maxElements, ElementMap& map, uint32_t& count)
 {
     count = 1;
     map[0][0] = 0;
@@ -109,8 +109,9 @@ bool ReadMapping(DstBitReader& reader, uint16_t channels, const DstSegmentation&
 // One filter's coefficients or one table's probabilities, plain or Rice-coded; `read` takes a plain
 // value from the reader and `valid` bounds every value.
 template <typename Value, typename ReadPlain, typename Valid>
-bool ReadSet(DstBitReader& reader, uint32_t length, const int32_t (&predictors)[kCodingMethods][kCodingMethods],
-             Value* values, ReadPlain read, Valid valid)
+bool ReadSet(DstBitReader& reader, uint32_t length,
+             const int32_t (&predictors)[kCodingMethods][kCodingMethods], Value* values, ReadPlain read,
+             Valid valid)
 {
     if (reader.Bit() == 0) {
         for (uint32_t i = 0; i < length; ++i) {
@@ -192,13 +193,14 @@ bool ReadDstFrameHeader(DstBitReader& reader, uint16_t channels, uint32_t frameB
     }
     if (sameSegmentation) {
         header.tableSegments = header.filterSegments;
-    } else if (!ReadSegmentation(reader, channels, frameBytes, {kMaxTableSegmentLengths, kMinTableSegmentBits},
-                                 header.tableSegments)) {
+    } else if (!ReadSegmentation(reader, channels, frameBytes,
+                                 {kMaxTableSegmentLengths, kMinTableSegmentBits}, header.tableSegments)) {
         return false;
     }
     const uint32_t maxElements = 2u * channels;
     const bool sameMapping = reader.Bit() == 1;
-    if (!ReadMapping(reader, channels, header.filterSegments, maxElements, header.filterOf, header.filterCount)) {
+    if (!ReadMapping(reader, channels, header.filterSegments, maxElements, header.filterOf,
+                     header.filterCount)) {
         return false;
     }
     if (sameMapping) {

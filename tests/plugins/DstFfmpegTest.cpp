@@ -31,7 +31,8 @@ std::vector<char> FfmpegPcm(const std::filesystem::path& file)
 }
 
 // The DSD our plug-in decodes from `file`, interleaved by byte again from its native words.
-std::vector<uint8_t> DecodedDsd(test::HostedPlugins& hosted, const std::filesystem::path& file, uint16_t channels)
+std::vector<uint8_t> DecodedDsd(test::HostedPlugins& hosted, const std::filesystem::path& file,
+                                uint16_t channels)
 {
     int32_t result = PPI_FAIL;
     auto plugin = hosted.Open(file, &result);
@@ -70,9 +71,12 @@ TEST(DstFfmpegTest, OurDecodeGivesFfmpegThePcmOfTheDstFile)
         spec.filterMap = {false, {{0}, {1}, {0}}};
         spec.tableMap = {false, {{0}, {0}, {1}}};
         spec.halfProbability = {method == 1, true, false};
-        spec.filters = {{{90, -40, 31, 7, -3, 60, 2, 1, -5}, method, 3}, {{-120, 50, 20, -9, 4}, 2 - method, 2}};
-        spec.tables = {{{3, 5, 9, 14, 30, 44, 60, 71}, method, 2}, {{10, 20, 40, 80, 120}, (method + 1) % 3, 1}};
-        written.frames.push_back(test::WriteDstFrame(spec, test::PredictableDsd(spec, static_cast<uint32_t>(method))));
+        spec.filters = {{{90, -40, 31, 7, -3, 60, 2, 1, -5}, method, 3},
+                        {{-120, 50, 20, -9, 4}, 2 - method, 2}};
+        spec.tables = {{{3, 5, 9, 14, 30, 44, 60, 71}, method, 2},
+                       {{10, 20, 40, 80, 120}, (method + 1) % 3, 1}};
+        written.frames.push_back(
+            test::WriteDstFrame(spec, test::PredictableDsd(spec, static_cast<uint32_t>(method))));
     }
     files.emplace_back(dir.Write("written.dst.dff", test::BuildDstDff(written)), 3);
 

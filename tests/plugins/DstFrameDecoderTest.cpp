@@ -1,7 +1,7 @@
 // The DST frame decoder against frames of the test-side writer, one syntax path per case, and
 // against frames that break the syntax.
-#include "DstCrc.h"
 #include "DstFrameDecoder.h"
+#include "DstCrc.h"
 #include "tests/support/DstFrameWriter.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,8 @@ std::vector<Case> Cases()
             rice.tableMap = {false, {{0}, {1}}};
             rice.filters = {{Taps(40, 400), method, lsb}, {Taps(5, 60), method, lsb}};
             rice.tables = {{Probabilities(33), method, lsb}, {{7, 9, 11, 120, 1}, method, lsb}};
-            cases.push_back({"Rice-coded sets, method " + std::to_string(method) + ", " + std::to_string(lsb) +
-                                 " low bits",
+            cases.push_back({"Rice-coded sets, method " + std::to_string(method) + ", " +
+                                 std::to_string(lsb) + " low bits",
                              rice});
         }
     }
@@ -96,9 +96,11 @@ std::vector<Case> Cases()
     apart.filterMap = {false, {{0, 1}, {2}, {1, 3, 0, 2, 1}}};
     apart.tableMap = {false, {{0, 1, 2, 3, 4, 0, 1, 5, 2}, {1, 5}, {4}}};
     apart.filters = {{Taps(3, 300)}, {Taps(128, 60), 2, 4}, {Taps(30, 255)}, {Taps(7, 500), 1, 5}};
-    apart.tables = {{Probabilities(2)}, {Probabilities(64), 0, 2}, {{128}}, {Probabilities(5)}, {Probabilities(40)},
-                    {Probabilities(17), 2, 3}};
-    cases.push_back({"own segmentation per channel, tables cut apart from filters, all lengths a channel may state", apart});
+    apart.tables = {{Probabilities(2)}, {Probabilities(64), 0, 2}, {{128}},
+                    {Probabilities(5)}, {Probabilities(40)},       {Probabilities(17), 2, 3}};
+    cases.push_back(
+        {"own segmentation per channel, tables cut apart from filters, all lengths a channel may state",
+         apart});
 
     DstFrameSpec sameMapAcross = base;
     sameMapAcross.channels = 4;
@@ -207,7 +209,8 @@ TEST(DstFrameDecoderTest, CorruptCodedDataDecodesWithinBoundsToOtherBits)
 
 TEST(DstFrameDecoderTest, FrameCrcIsTheMpegSystemsCrc)
 {
-    EXPECT_EQ(dst::DstFrameCrc(std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0x0376E6E7u);
+    EXPECT_EQ(dst::DstFrameCrc(std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}),
+              0x0376E6E7u);
     std::vector<uint8_t> bytes(9408);
     for (size_t k = 0; k < bytes.size(); ++k) {
         bytes[k] = static_cast<uint8_t>(k * 131 + k / 7);

@@ -37,7 +37,8 @@ TEST(DstRenderTest, RendersTheSameStreamAsTheUncompressedFiles)
             const auto out = dir.Path() / (mode + "-" + kind + ".wav");
             const auto file = (kFixtures / ("2ch64." + kind + ".dff")).string();
             const auto result = test::RunProgram(
-                "sonavel-cli", {"render", "--out", out.string(), "--speed", "4", "--dsd", mode, file, file}, environment);
+                "sonavel-cli", {"render", "--out", out.string(), "--speed", "4", "--dsd", mode, file, file},
+                environment);
             ASSERT_EQ(result.status, 0) << result.err;
             EXPECT_NE(result.out.find("tracks: 2, underruns: 0"), std::string::npos) << result.out;
             written.push_back(Contents(out));
@@ -48,8 +49,9 @@ TEST(DstRenderTest, RendersTheSameStreamAsTheUncompressedFiles)
         ASSERT_GT(plain.size(), 2u * 705600) << mode;
         const auto from = plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 4);
         const auto to = plain.end() - static_cast<std::ptrdiff_t>(plain.size() / 4);
-        EXPECT_NE(std::search(written[1].begin(), written[1].end(), std::boyer_moore_horspool_searcher(from, to)),
-                  written[1].end())
+        EXPECT_NE(
+            std::search(written[1].begin(), written[1].end(), std::boyer_moore_horspool_searcher(from, to)),
+            written[1].end())
             << mode;
     }
 }

@@ -41,7 +41,8 @@ Sound MakeSound()
         spec.filters = {{{static_cast<int32_t>(40 + 10 * k), -30, 20, static_cast<int32_t>(k)}}};
         spec.tables = {{{3, 9, static_cast<int32_t>(20 + k), 60}}};
         const auto dsd = test::PredictableDsd(spec, static_cast<uint32_t>(k));
-        sound.frames.push_back(k == kPlainFrame ? test::WritePlainDstFrame(dsd) : test::WriteDstFrame(spec, dsd));
+        sound.frames.push_back(k == kPlainFrame ? test::WritePlainDstFrame(dsd)
+                                                : test::WriteDstFrame(spec, dsd));
         sound.dsd.push_back(dsd);
         sound.all.insert(sound.all.end(), dsd.begin(), dsd.end());
         sound.crcs.push_back(test::MpegCrc32(dsd));
@@ -87,7 +88,8 @@ protected:
                             test::ReadRange(reference, first, first + perFrame75 - 1))
                     << name << " mode " << mode << " frame " << k;
             }
-            EXPECT_TRUE(test::ReadRange(plugin, 100, frames - 1) == test::ReadRange(reference, 100, frames - 1))
+            EXPECT_TRUE(test::ReadRange(plugin, 100, frames - 1) ==
+                        test::ReadRange(reference, 100, frames - 1))
                 << name << " mode " << mode;
         }
     }
@@ -99,16 +101,18 @@ protected:
 
 TEST_F(PluginDstTest, PlaysAsTheUncompressedFileWithOrWithoutCrcsAndIndex)
 {
-    const auto plainFile = test::DffBuilder().Properties(kRate, kChannels).Sound(sound_.all).Info("Artist A", "Title T").Build();
+    const auto plainFile =
+        test::DffBuilder().Properties(kRate, kChannels).Sound(sound_.all).Info("Artist A", "Title T").Build();
     auto plain = Open("plain.dff", plainFile);
     struct Case {
         std::string name;
         bool crcs;
         DstFile::Index index;
     };
-    for (const Case& c : {Case{"bare", false, DstFile::Index::kNone}, Case{"crcs", true, DstFile::Index::kNone},
-                          Case{"index at chunks", false, DstFile::Index::kAtChunk},
-                          Case{"index at data, crcs", true, DstFile::Index::kAtData}}) {
+    for (const Case& c :
+         {Case{"bare", false, DstFile::Index::kNone}, Case{"crcs", true, DstFile::Index::kNone},
+          Case{"index at chunks", false, DstFile::Index::kAtChunk},
+          Case{"index at data, crcs", true, DstFile::Index::kAtData}}) {
         DstFile file = File();
         file.crcs = c.crcs ? sound_.crcs : std::vector<uint32_t>{};
         file.index = c.index;
@@ -118,7 +122,8 @@ TEST_F(PluginDstTest, PlaysAsTheUncompressedFileWithOrWithoutCrcsAndIndex)
         ASSERT_TRUE(dst) << c.name;
         ExpectSameRanges(*dst, *plain, c.name);
 
-        const auto got = hosted_.ReadThroughSource(dir_.Write(c.name + "-source.dff", test::BuildDstDff(file)));
+        const auto got =
+            hosted_.ReadThroughSource(dir_.Write(c.name + "-source.dff", test::BuildDstDff(file)));
         const auto expected = hosted_.ReadThroughSource(dir_.Write("plain-source.dff", plainFile));
         ASSERT_EQ(got.result, kResultOk) << c.name;
         EXPECT_EQ(got.info.title, u"Title T") << c.name;
@@ -160,7 +165,8 @@ TEST_F(PluginDstTest, TheIndexFindsFramesTheChunkWalkCannotReach)
         EXPECT_EQ(dst->SetOutputMode(PPI_MODE_NATIVE_DSD), PPI_OK);
         EXPECT_EQ(dst->GetTotalFrames(&frames), PPI_OK);
         const auto words = test::ReadRange(*dst, 0, frames - 1);
-        auto plain = Open("plain.dff", test::DffBuilder().Properties(kRate, kChannels).Sound(sound_.all).Build());
+        auto plain =
+            Open("plain.dff", test::DffBuilder().Properties(kRate, kChannels).Sound(sound_.all).Build());
         EXPECT_EQ(plain->SetOutputMode(PPI_MODE_NATIVE_DSD), PPI_OK);
         const auto expected = test::ReadRange(*plain, 0, frames - 1);
         EXPECT_TRUE(words == expected);
@@ -178,13 +184,14 @@ TEST_F(PluginDstTest, FramesThatFailTheirCrcOrTheirDecodeAreReadErrors)
         std::function<void(DstFile&)> spoil;
     };
     const size_t bad = 4;
-    for (const Case& c : {Case{"CRC of another frame", [&](DstFile& f) { f.crcs[bad] = f.crcs[bad - 1]; }},
-                          Case{"coded data flipped", [&](DstFile& f) { f.frames[bad][f.frames[bad].size() / 2] ^= 0x08; }},
-                          Case{"header broken", [&](DstFile& f) { f.frames[bad].resize(3); }},
-                          Case{"plain frame cut short", [&](DstFile& f) {
-                               f.frames[bad] = test::WritePlainDstFrame(sound_.dsd[bad]);
-                               f.frames[bad].pop_back();
-                           }}}) {
+    for (const Case& c :
+         {Case{"CRC of another frame", [&](DstFile& f) { f.crcs[bad] = f.crcs[bad - 1]; }},
+          Case{"coded data flipped", [&](DstFile& f) { f.frames[bad][f.frames[bad].size() / 2] ^= 0x08; }},
+          Case{"header broken", [&](DstFile& f) { f.frames[bad].resize(3); }},
+          Case{"plain frame cut short", [&](DstFile& f) {
+                   f.frames[bad] = test::WritePlainDstFrame(sound_.dsd[bad]);
+                   f.frames[bad].pop_back();
+               }}}) {
         DstFile file = File();
         file.crcs = sound_.crcs;
         c.spoil(file);
@@ -200,7 +207,8 @@ TEST_F(PluginDstTest, FramesThatFailTheirCrcOrTheirDecodeAreReadErrors)
         uint32_t bytes = 0;
         ASSERT_EQ(dst->SetRange(bad * perFrame + 10, bad * perFrame + 20), PPI_OK);
         EXPECT_EQ(dst->Read(&data, &bytes), PPI_FAIL) << c.name;
-        const auto through = hosted_.ReadThroughSource(dir_.Write(c.name + "-source.dff", test::BuildDstDff(file)));
+        const auto through =
+            hosted_.ReadThroughSource(dir_.Write(c.name + "-source.dff", test::BuildDstDff(file)));
         EXPECT_EQ(through.result, kResultBroken) << c.name;
     }
 }
@@ -244,7 +252,8 @@ TEST_F(PluginDstTest, LayoutsAndCompressionTypesItCannotPlayAreRefused)
     Open("no-frames.dff", test::BuildDstDff(none), PPI_FAIL);
 
     ::testing::internal::CaptureStderr();
-    Open("other.dff", test::DffBuilder().Properties(kRate, kChannels, "XYZ9").Sound(sound_.all).Build(), PPI_FAIL);
+    Open("other.dff", test::DffBuilder().Properties(kRate, kChannels, "XYZ9").Sound(sound_.all).Build(),
+         PPI_FAIL);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("\"XYZ9\""), std::string::npos);
 }
 

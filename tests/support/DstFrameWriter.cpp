@@ -2,10 +2,10 @@
 
 #include "tests/support/DffBuilder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
-#include <algorithm>
 
 namespace sonavel::test {
 
@@ -105,7 +105,8 @@ std::vector<std::vector<uint32_t>> SegmentStarts(const DstSegments& s, uint16_t 
     return starts;
 }
 
-uint32_t ElementAt(const DstMapping& map, const std::vector<std::vector<uint32_t>>& starts, uint16_t c, uint32_t bit)
+uint32_t ElementAt(const DstMapping& map, const std::vector<std::vector<uint32_t>>& starts, uint16_t c,
+                   uint32_t bit)
 {
     const auto& elements = map.elements[map.sameForAllChannels ? 0 : c];
     size_t s = 0;
@@ -140,12 +141,14 @@ void WalkBits(const DstFrameSpec& spec,
                 sum += history[c][k] != 0 ? filter[k] : -filter[k];
             }
             const auto predict = static_cast<int16_t>(sum);
-            const size_t firstOrder = spec.filters[ElementAt(spec.filterMap, filterStarts, c, 0)].values.size();
+            const size_t firstOrder =
+                spec.filters[ElementAt(spec.filterMap, filterStarts, c, 0)].values.size();
             const bool half = c < spec.halfProbability.size() && spec.halfProbability[c] && i < firstOrder;
             const uint32_t index = static_cast<uint32_t>(std::abs(int32_t{predict})) >> 3;
             // A one-entry table is not sent: it stands for probability one half.
             const bool flat = half || table.size() == 1;
-            const uint32_t p = flat ? 128 : static_cast<uint32_t>(table[std::min<size_t>(index, table.size() - 1)]);
+            const uint32_t p =
+                flat ? 128 : static_cast<uint32_t>(table[std::min<size_t>(index, table.size() - 1)]);
             const uint32_t bit = choose(c, i, predict, p);
             history[c].insert(history[c].begin(), bit);
             history[c].pop_back();
@@ -202,7 +205,8 @@ void WriteRice(BitWriter& w, int32_t value, uint32_t lsbCount)
     }
 }
 
-void WriteSet(BitWriter& w, const DstSet& set, const int32_t (&predictors)[3][3], uint32_t plainBits, int32_t offset)
+void WriteSet(BitWriter& w, const DstSet& set, const int32_t (&predictors)[3][3], uint32_t plainBits,
+              int32_t offset)
 {
     if (set.method < 0) {
         w.Bit(0);
