@@ -12,10 +12,13 @@ namespace sonavel::dst {
 class DstArithmeticDecoder {
 public:
     DstArithmeticDecoder(std::span<const uint8_t> bytes, uint64_t firstBit, uint64_t bitLimit)
-        : bytes_(bytes.data()), position_(firstBit), limit_(bitLimit)
+        : bytes_(bytes.data()), next_(firstBit / 8), limit_((bitLimit + 7) / 8)
     {
+        Refill();
         // The first bit of the coded data is always zero and carries nothing.
-        ++position_;
+        const auto skipped = static_cast<uint32_t>(firstBit % 8) + 1;
+        buffer_ <<= skipped;
+        available_ -= skipped;
         code_ = Take(kIntervalBits);
     }
 
@@ -38,22 +41,39 @@ private:
     static constexpr uint32_t kIntervalBits = 12;
     static constexpr uint32_t kHalf = 1u << (kIntervalBits - 1);
 
-    // Up to 12 code bits, none for a count of 0; zeros past the limit.
+    // Up to 12 code bits, none for a count of 0.
     uint32_t Take(uint32_t count)
     {
-        if (position_ >= limit_) {
-            return 0;
+        if (available_ < count) {
+            Refill();
         }
-        const uint8_t* p = bytes_ + (position_ >> 3);
-        const uint32_t window = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-        const uint32_t aligned = window << (position_ & 7);
-        position_ += count;
-        return static_cast<uint32_t>((uint64_t{aligned} << count) >> 32);
+        const auto value =
+            static_cast<uint32_t>((buffer_ >> (64 - kIntervalBits)) >> (kIntervalBits - count));
+        buffer_ <<= count;
+        available_ -= count;
+        return value;
+    }
+
+    // Appends the next 32 code bits below the ones waiting; zeros once the frame has ended (the
+    // bytes after the limit are zeros, so a load that starts before it may run over it).
+    void Refill()
+    {
+        uint32_t word = 0;
+        if (next_ < limit_) {
+            const uint8_t* p = bytes_ + next_;
+            word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+            next_ += 4;
+        }
+        buffer_ |= uint64_t{word} << (32 - available_);
+        available_ += 32;
     }
 
     const uint8_t* bytes_;
-    uint64_t position_;
+    uint64_t next_;
     uint64_t limit_;
+    // Code bits not yet taken, the next one on top.
+    uint64_t buffer_ = 0;
+    uint32_t available_ = 0;
     uint32_t width_ = (1u << kIntervalBits) - 1;
     uint32_t code_ = 0;
 };

@@ -20,6 +20,17 @@ constexpr uint8_t kPlainStuffingMask = 0x3F;
 constexpr uint64_t kStartHistory = 0xAAAAAAAAAAAAAAAAull;
 constexpr uint32_t kHalfProbability = 128;
 
+// The filter's sum over 64 past bits: eight lookups, one per byte of history. Tables past the
+// filter's order hold zeros, so a short filter costs no more than a branch would.
+inline int32_t SumOfEight(const int16_t* tables, uint64_t past)
+{
+    int32_t sum = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+        sum += tables[k * kLookupSize + ((past >> (8 * k)) & 0xFF)];
+    }
+    return sum;
+}
+
 uint32_t ReversedLow7(int16_t value)
 {
     uint32_t reversed = 0;
@@ -160,15 +171,9 @@ DstResult CDstFrameDecoder::DecodeCoded(uint64_t headerBits, size_t frameSize, s
                 s.lastIndex = h.tableLength[table] - 1;
                 s.nextTableBit = h.tableSegments.start[c][++s.tableSegment];
             }
-            int32_t sum = 0;
-            uint64_t past = s.recent;
-            const uint32_t recentLookups = std::min<uint32_t>(s.filterLookups, 8);
-            for (uint32_t k = 0; k < recentLookups; ++k, past >>= 8) {
-                sum += s.filter[k * kLookupSize + (past & 0xFF)];
-            }
-            past = s.older;
-            for (uint32_t k = 8; k < s.filterLookups; ++k, past >>= 8) {
-                sum += s.filter[k * kLookupSize + (past & 0xFF)];
+            int32_t sum = SumOfEight(s.filter, s.recent);
+            if (s.filterLookups > 8) {
+                sum += SumOfEight(s.filter + 8 * kLookupSize, s.older);
             }
             // The prediction is a 16-bit value: its sign is the predicted bit's complement.
             const auto predict = static_cast<int16_t>(sum);
