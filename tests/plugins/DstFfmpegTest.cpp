@@ -20,9 +20,10 @@ namespace {
 const std::filesystem::path kFixtures = SONAVEL_DST_FIXTURES;
 constexpr uint32_t kRate = 2822400;
 
-std::vector<char> FfmpegPcm(const std::filesystem::path& file)
+// The PCM goes to `dir`, never beside the file: the fixtures lie in the source tree.
+std::vector<char> FfmpegPcm(const std::filesystem::path& file, const std::filesystem::path& dir)
 {
-    const auto pcm = file.string() + ".f32";
+    const auto pcm = (dir / (file.filename().string() + ".f32")).string();
     if (!test::Shell("ffmpeg -v error -y -i '" + file.string() + "' -f f32le '" + pcm + "'")) {
         return {};
     }
@@ -85,9 +86,9 @@ TEST(DstFfmpegTest, OurDecodeGivesFfmpegThePcmOfTheDstFile)
         ASSERT_FALSE(dsd.empty()) << file;
         const auto plain = dir.Write(file.stem().string() + ".decoded.dff",
                                      test::DffBuilder().Properties(kRate, channels).Sound(dsd).Build());
-        const auto expected = FfmpegPcm(file);
+        const auto expected = FfmpegPcm(file, dir.Path());
         ASSERT_FALSE(expected.empty()) << file;
-        EXPECT_TRUE(FfmpegPcm(plain) == expected) << file;
+        EXPECT_TRUE(FfmpegPcm(plain, dir.Path()) == expected) << file;
     }
 }
 
