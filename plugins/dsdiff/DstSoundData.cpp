@@ -1,7 +1,6 @@
 #include "DstSoundData.h"
 
 #include "ByteOrder.h"
-#include "DstCrc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +42,7 @@ void CDstSoundData::Reset()
     declaredFrames_ = 0;
     frames_.clear();
     decodedFrame_ = UINT64_MAX;
+    crcRule_.reset();
 }
 
 void CDstSoundData::NoteSoundChunk(uint64_t start, uint64_t size)
@@ -175,14 +175,33 @@ bool CDstSoundData::DecodeFrame(plugin::PluginSource& source, uint64_t frame)
     if (decoder_.Decode(data, decoded_) != dst::DstResult::kOk) {
         return false;
     }
-    // A DSTC chunk right after the frame holds the CRC of its DSD.
+    // A DSTC chunk right after the frame holds its CRC.
     const uint8_t* crc = chunk_.data() + kHeaderBytes + padded;
     if (got == wanted && IsId(crc, "DSTC") && LoadBe(crc + 4, 8) == 4 &&
-        LoadBe(crc + kHeaderBytes, 4) != dst::DstFrameCrc(decoded_)) {
+        !CrcMatches(static_cast<uint32_t>(LoadBe(crc + kHeaderBytes, 4)), data)) {
         return false;
     }
     decodedFrame_ = frame;
     return true;
+}
+
+bool CDstSoundData::CrcMatches(uint32_t stored, std::span<const uint8_t> coded)
+{
+    auto crcBy = [&](CrcRule rule) {
+        return dst::DstCrc(rule.overCodedBytes ? coded : std::span<const uint8_t>(decoded_), rule.form);
+    };
+    if (crcRule_) {
+        return crcBy(*crcRule_) == stored;
+    }
+    for (const bool overCodedBytes : {false, true}) {
+        for (const dst::DstCrcForm form : dst::kDstCrcForms) {
+            if (crcBy({form, overCodedBytes}) == stored) {
+                crcRule_ = CrcRule{form, overCodedBytes};
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool CDstSoundData::Fetch(plugin::PluginSource& source, uint64_t start, uint64_t n, uint8_t* target)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "DstCrc.h"
 #include "DstFrameDecoder.h"
 #include "PluginSource.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace sonavel::dsd {
@@ -37,6 +40,14 @@ private:
     bool ReadIndex(plugin::PluginSource& source);
     void WalkSoundChunk(plugin::PluginSource& source);
     bool DecodeFrame(plugin::PluginSource& source, uint64_t frame);
+    // Whether `stored` is the CRC of the frame just decoded (its coded bytes `coded`), in the
+    // file's form; the first check finds that form.
+    bool CrcMatches(uint32_t stored, std::span<const uint8_t> coded);
+
+    struct CrcRule {
+        dst::DstCrcForm form;
+        bool overCodedBytes;
+    };
 
     uint64_t soundStart_ = 0;
     uint64_t soundSize_ = 0;
@@ -49,6 +60,7 @@ private:
     std::vector<uint8_t> chunk_;
     std::vector<uint8_t> decoded_;
     uint64_t decodedFrame_ = UINT64_MAX;
+    std::optional<CrcRule> crcRule_;
 };
 
 } // namespace sonavel::dsd

@@ -207,15 +207,19 @@ TEST(DstFrameDecoderTest, CorruptCodedDataDecodesWithinBoundsToOtherBits)
     EXPECT_FALSE(out == dsd);
 }
 
-TEST(DstFrameDecoderTest, FrameCrcIsTheMpegSystemsCrc)
+TEST(DstFrameDecoderTest, FrameCrcFormsGiveTheirCatalogueCheckValues)
 {
-    EXPECT_EQ(dst::DstFrameCrc(std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}),
-              0x0376E6E7u);
+    const std::vector<uint8_t> nine{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(dst::DstCrc(nine, dst::DstCrcForm::kMpeg), 0x0376E6E7u);
+    EXPECT_EQ(dst::DstCrc(nine, dst::DstCrcForm::kBzip2), 0xFC891918u);
+    EXPECT_EQ(dst::DstCrc(nine, dst::DstCrcForm::kIeee), 0xCBF43926u);
+    EXPECT_EQ(dst::DstCrc(nine, dst::DstCrcForm::kZeroPreset), ~0x765E7680u);
     std::vector<uint8_t> bytes(9408);
     for (size_t k = 0; k < bytes.size(); ++k) {
         bytes[k] = static_cast<uint8_t>(k * 131 + k / 7);
     }
-    EXPECT_EQ(dst::DstFrameCrc(bytes), test::MpegCrc32(bytes));
+    EXPECT_EQ(dst::DstCrc(bytes, dst::DstCrcForm::kMpeg), test::MpegCrc32(bytes));
+    EXPECT_EQ(dst::DstCrc(bytes, dst::DstCrcForm::kIeee), test::IeeeCrc32(bytes));
 }
 
 } // namespace

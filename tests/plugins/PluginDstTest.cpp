@@ -104,17 +104,23 @@ TEST_F(PluginDstTest, PlaysAsTheUncompressedFileWithOrWithoutCrcsAndIndex)
     const auto plainFile =
         test::DffBuilder().Properties(kRate, kChannels).Sound(sound_.all).Info("Artist A", "Title T").Build();
     auto plain = Open("plain.dff", plainFile);
+    // DSTC chunks as writers make them: the MPEG CRC of the DSD, or zlib's CRC of the coded frame.
+    std::vector<uint32_t> zlibCrcs;
+    for (const auto& frame : sound_.frames) {
+        zlibCrcs.push_back(test::IeeeCrc32(frame));
+    }
     struct Case {
         std::string name;
-        bool crcs;
+        std::vector<uint32_t> crcs;
         DstFile::Index index;
     };
     for (const Case& c :
-         {Case{"bare", false, DstFile::Index::kNone}, Case{"crcs", true, DstFile::Index::kNone},
-          Case{"index at chunks", false, DstFile::Index::kAtChunk},
-          Case{"index at data, crcs", true, DstFile::Index::kAtData}}) {
+         {Case{"bare", {}, DstFile::Index::kNone}, Case{"crcs", sound_.crcs, DstFile::Index::kNone},
+          Case{"zlib crcs of the coded frames", zlibCrcs, DstFile::Index::kNone},
+          Case{"index at chunks", {}, DstFile::Index::kAtChunk},
+          Case{"index at data, crcs", sound_.crcs, DstFile::Index::kAtData}}) {
         DstFile file = File();
-        file.crcs = c.crcs ? sound_.crcs : std::vector<uint32_t>{};
+        file.crcs = c.crcs;
         file.index = c.index;
         file.artist = "Artist A";
         file.title = "Title T";
@@ -210,6 +216,11 @@ TEST_F(PluginDstTest, FramesThatFailTheirCrcOrTheirDecodeAreReadErrors)
         const auto through =
             hosted_.ReadThroughSource(dir_.Write(c.name + "-source.dff", test::BuildDstDff(file)));
         EXPECT_EQ(through.result, kResultBroken) << c.name;
+        // Read first, the spoilt frame gives no CRC form to learn from either.
+        auto fresh = Open(c.name + "-fresh.dff", test::BuildDstDff(file));
+        ASSERT_EQ(fresh->SetOutputMode(PPI_MODE_NATIVE_DSD), PPI_OK);
+        ASSERT_EQ(fresh->SetRange(bad * perFrame, bad * perFrame + 20), PPI_OK);
+        EXPECT_EQ(fresh->Read(&data, &bytes), PPI_FAIL) << c.name;
     }
 }
 

@@ -309,6 +309,18 @@ uint32_t MpegCrc32(const std::vector<uint8_t>& bytes)
     return crc;
 }
 
+uint32_t IeeeCrc32(const std::vector<uint8_t>& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) {
+        for (int b = 0; b < 8; ++b) {
+            const uint32_t in = (byte >> b & 1) ^ (crc & 1);
+            crc = crc >> 1 ^ (in != 0 ? 0xEDB88320u : 0);
+        }
+    }
+    return ~crc;
+}
+
 std::vector<uint8_t> BuildDstDff(const DstFile& file)
 {
     DffBuilder builder;

@@ -55,6 +55,8 @@ std::vector<uint8_t> WriteDstFrame(const DstFrameSpec& spec, const std::vector<u
 std::vector<uint8_t> WritePlainDstFrame(const std::vector<uint8_t>& dsd);
 // CRC-32 of the MPEG systems (0x04C11DB7, preset all ones, no inversion), bit by bit.
 uint32_t MpegCrc32(const std::vector<uint8_t>& bytes);
+// CRC-32 of zlib (0x04C11DB7 reflected, preset all ones, inverted), bit by bit.
+uint32_t IeeeCrc32(const std::vector<uint8_t>& bytes);
 
 // A DSDIFF file of DST frames: FRTE, one DSTF chunk per frame, a DSTC chunk after each when CRCs
 // are given, a DSTI index where asked (its offsets pointing at the DSTF chunks or at their data),
