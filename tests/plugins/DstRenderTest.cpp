@@ -27,7 +27,7 @@ std::vector<char> Contents(const std::filesystem::path& path)
 TEST(DstRenderTest, RendersTheSameStreamAsTheUncompressedFiles)
 {
 #ifdef SONAVEL_SANITIZED_BUILD
-    GTEST_SKIP() << "rendering at four times real time needs the uninstrumented program";
+    GTEST_SKIP() << "rendering DST in real time needs the uninstrumented program";
 #endif
     test::TempDir dir;
     const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (dir.Path() / "config").string()};
@@ -36,8 +36,10 @@ TEST(DstRenderTest, RendersTheSameStreamAsTheUncompressedFiles)
         for (const std::string kind : {"plain", "dst"}) {
             const auto out = dir.Path() / (mode + "-" + kind + ".wav");
             const auto file = (kFixtures / ("2ch64." + kind + ".dff")).string();
+            // DST decoding needs a small share of a core at real time, even with both cores busy.
+            const std::string speed = kind == "dst" ? "1" : "20";
             const auto result = test::RunProgram(
-                "sonavel-cli", {"render", "--out", out.string(), "--speed", "4", "--dsd", mode, file, file},
+                "sonavel-cli", {"render", "--out", out.string(), "--speed", speed, "--dsd", mode, file, file},
                 environment);
             ASSERT_EQ(result.status, 0) << result.err;
             EXPECT_NE(result.out.find("tracks: 2, underruns: 0"), std::string::npos) << result.out;
