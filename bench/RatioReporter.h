@@ -29,8 +29,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // and output byte counts (0 when nothing ran).
     double PrintRatios(const std::vector<Row>& rows) const;
 
-  private:
+    // The CPU time per iteration of a case, in nanoseconds; 0 when it did not run.
     double TimeOf(const std::string& name) const;
+
+  private:
 
     std::map<std::string, double> nanoseconds_;
 };

@@ -1,4 +1,5 @@
 // Fetch and conversion cost per channel word, set against memcpy of the same bytes.
+#include "DstBench.h"
 #include "RatioReporter.h"
 
 #include "drivers/alsa/AlsaFormats.h"
@@ -229,6 +230,13 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(row.caseName.c_str(),
                                      [width](benchmark::State& state) { InterleaveStereo(state, width); });
     }
+    std::vector<DstBenchRow> dstRows;
+    if (!RegisterDstBenchmarks(dstRows)) {
+        return 1;
+    }
+    for (const DstBenchRow& row : dstRows) {
+        baselines.insert(row.decodedBytes);
+    }
     for (size_t bytes : baselines) {
         benchmark::RegisterBenchmark(RatioReporter::MemcpyName(bytes).c_str(),
                                      [bytes](benchmark::State& state) { Memcpy(state, bytes); });
@@ -239,6 +247,10 @@ int main(int argc, char** argv)
     std::printf(
         "\nworst ratio to memcpy of the larger of source and output bytes: %.2f (target: within 10)\n",
         worst);
+    const double slowest = PrintDstRates(reporter, dstRows);
+    std::printf(
+        "slowest DST decode: %.1f x real time on one core (targets: DSD64 stereo 10, DSD128 6 channels 2)\n",
+        slowest);
     benchmark::Shutdown();
     return 0;
 }

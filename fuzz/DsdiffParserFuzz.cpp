@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the DSDIFF plug-in: chunk walk, texts, embedded ID3 tag, and reads in
-// both word layouts.
+// Feeds arbitrary bytes to the DSDIFF plug-in: chunk walk, texts, embedded ID3 tag, DST frames with
+// their index and CRCs, and reads in both word layouts.
 #include "FileInfoDff.h"
 #include "PluginDsd.h"
 #include "PluginFuzzing.h"

@@ -4,6 +4,8 @@
 #include "plugin-api/PlayerPluginIF.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +46,40 @@ int32_t CFileInfo_DFF::ReadDopWords(void** data, uint32_t* bytes)
 int32_t CFileInfo_DFF::ReadNativeWords(void** data, uint32_t* bytes)
 {
     return ReadInterleavedNative(data, bytes);
+}
+
+bool CFileInfo_DFF::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got)
+{
+    if (compression_ != Compression::kDst) {
+        return CFileInfo_DSD::FetchInterleaved(start, n, target, got);
+    }
+    if (!dst_.Fetch(source, start, n, target)) {
+        return false;
+    }
+    *got = n;
+    return true;
+}
+
+bool CFileInfo_DFF::ReadCompression(uint64_t size)
+{
+    uint8_t type[4];
+    if (size < 4 || !source.ReadAll(type, 4)) {
+        return false;
+    }
+    if (IsId(type, "DSD ")) {
+        compression_ = Compression::kNone;
+    } else if (IsId(type, "DST ")) {
+        compression_ = Compression::kDst;
+    } else {
+        compression_ = Compression::kOther;
+        // The player only says the file cannot be played; the type it does not know goes to the log.
+        char printable[5] = {};
+        for (int i = 0; i < 4; ++i) {
+            printable[i] = std::isprint(type[i]) != 0 ? static_cast<char>(type[i]) : '?';
+        }
+        std::fprintf(stderr, "DFF Plugin: compression type \"%s\" is not supported\n", printable);
+    }
+    return compression_ != Compression::kOther;
 }
 
 bool CFileInfo_DFF::ReadComments()
@@ -108,10 +144,11 @@ void CFileInfo_DFF::ReadId3Chunk(uint64_t size)
 int32_t CFileInfo_DFF::Parse()
 {
     id3.Clear();
+    compression_ = Compression::kUnknown;
+    dst_.Reset();
     bool fsSeen = false;
     bool chnlSeen = false;
     bool dsdSeen = false;
-    bool notDsd = false;
     for (;;) {
         uint8_t header[12];
         if (!source.ReadAll(header, sizeof header)) {
@@ -134,7 +171,7 @@ int32_t CFileInfo_DFF::Parse()
             }
             continue;
         }
-        if (IsId(id, "DST ") || IsId(id, "DIIN")) {
+        if (IsId(id, "DIIN")) {
             continue;
         }
         bool ok = true;
@@ -151,11 +188,12 @@ int32_t CFileInfo_DFF::Parse()
             channelMask = channelCount >= 32 ? UINT32_MAX : (uint32_t{1} << channelCount) - 1;
             chnlSeen = ok;
         } else if (IsId(id, "CMPR")) {
-            uint8_t type[4];
-            ok = size >= 4 && source.ReadAll(type, 4);
-            notDsd = !ok || !IsId(type, "DSD ");
-            stop = notDsd;
-        } else if (IsId(id, "DSD ")) {
+            stop = !ReadCompression(size);
+        } else if (IsId(id, "DST ") && compression_ == Compression::kDst) {
+            dst_.NoteSoundChunk(start, std::min(size, source.Size() > start ? source.Size() - start : 0));
+        } else if (IsId(id, "DSTI")) {
+            dst_.NoteIndexChunk(start, size);
+        } else if (IsId(id, "DSD ") && compression_ != Compression::kDst) {
             dataOffset = start;
             // A file cut short holds only the bytes that are there.
             dataSize = std::min(size, source.Size() > start ? source.Size() - start : 0);
@@ -173,7 +211,10 @@ int32_t CFileInfo_DFF::Parse()
             break;
         }
     }
-    if (!fsSeen || !chnlSeen || !dsdSeen || dataSize == 0 || notDsd || channelCount == 0) {
+    if (compression_ == Compression::kDst && fsSeen && chnlSeen) {
+        dsdSeen = dst_.Locate(source, sampleRate, channelCount, &dataSize);
+    }
+    if (!fsSeen || !chnlSeen || !dsdSeen || dataSize == 0 || channelCount == 0) {
         return PPI_FAIL;
     }
     for (auto [from, to] : {std::pair{&id3.title, &title}, {&id3.artist, &artist}, {&id3.album, &album}, {&id3.track, &track}}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DstSoundData.h"
 #include "FileInfoDsd.h"
 #include "Id3Tag.h"
 
@@ -7,8 +8,9 @@
 
 namespace sonavel::dsd {
 
-// The DSDIFF (.dff) reader: walks the chunks once, finds the uncompressed sound data and its
-// layout, and collects the texts of the DSDIFF text chunks and of an embedded ID3v2 tag.
+// The DSDIFF (.dff) reader: walks the chunks once, finds the sound data (uncompressed, or DST
+// frames it decodes) and its layout, and collects the texts of the DSDIFF text chunks and of an
+// embedded ID3v2 tag.
 class CFileInfo_DFF : public CFileInfo_DSD {
 public:
     CFileInfo_DFF() : CFileInfo_DSD({"DFF Plugin", "DFF", "1.0.5"}) {}
@@ -21,10 +23,19 @@ public:
     // The values found in the ID3 tag, which win over the DSDIFF texts.
     plugin::Id3Texts id3;
 
+protected:
+    bool FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got) override;
+
 private:
+    enum class Compression { kUnknown, kNone, kDst, kOther };
+
+    bool ReadCompression(uint64_t size);
     bool ReadComments();
     bool ReadTextChunk(uint64_t size, plugin::TagText& text);
     void ReadId3Chunk(uint64_t size);
+
+    Compression compression_ = Compression::kUnknown;
+    CDstSoundData dst_;
 };
 
 } // namespace sonavel::dsd
