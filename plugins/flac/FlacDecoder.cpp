@@ -1,5 +1,6 @@
 #include "FlacDecoder.h"
 
+#include "SamplePacking.h"
 #include "plugin-api/PlayerPluginIF.h"
 
 #include <algorithm>
@@ -21,22 +22,6 @@ bool IsKey(std::string_view entry, std::string_view key)
 {
     return entry.size() > key.size() && entry[key.size()] == '=' &&
            std::equal(key.begin(), key.end(), entry.begin(), [](char a, char b) { return a == (b & ~0x20); });
-}
-
-// Packs one channel's samples left-justified into `bytes`-byte little-endian slots `stride` apart.
-template <int Bytes>
-void PackChannel(const FLAC__int32* samples, uint32_t count, uint32_t shift, uint8_t* out, size_t stride)
-{
-    for (uint32_t i = 0; i < count; ++i, out += stride) {
-        const uint32_t v = static_cast<uint32_t>(samples[i]) << shift;
-        if constexpr (Bytes == 1) {
-            out[0] = static_cast<uint8_t>(v ^ 0x80);
-        } else {
-            for (int b = 0; b < Bytes; ++b) {
-                out[b] = static_cast<uint8_t>(v >> (8 * b));
-            }
-        }
-    }
 }
 
 } // namespace
@@ -183,23 +168,9 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::OnWrite(const FLAC__StreamDecoder*, 
     const size_t start = me.pending_.size();
     me.pending_.resize(start + size_t{header.blocksize} * me.frameBytes_);
     const uint32_t bytes = me.frameBytes_ / header.channels;
-    const uint32_t shift = 8 * bytes - me.bits_;
     for (uint32_t c = 0; c < header.channels; ++c) {
-        uint8_t* out = me.pending_.data() + start + size_t{c} * bytes;
-        switch (bytes) {
-        case 1:
-            PackChannel<1>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        case 2:
-            PackChannel<2>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        case 3:
-            PackChannel<3>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        default:
-            PackChannel<4>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        }
+        pcm::PackSamples(buffer[c], header.blocksize, 1, 32 - me.bits_, static_cast<int>(bytes),
+                         me.pending_.data() + start + size_t{c} * bytes, me.frameBytes_);
     }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
