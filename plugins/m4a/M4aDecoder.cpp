@@ -1,5 +1,6 @@
 #include "M4aDecoder.h"
 
+#include "Mp4Timing.h"
 #include "SamplePacking.h"
 #include "plugin-api/PlayerPluginIF.h"
 
@@ -26,8 +27,9 @@ constexpr size_t kMaxBlockBytes = size_t{256} << 20;
 // An ALAC frame of more samples than this is refused before the decoder sizes its buffers for it.
 constexpr uint32_t kMaxAlacFrameSamples = 1u << 20;
 // AAC frames overlap their neighbours: a seek starts decoding this many samples early, so that the
-// frame sought comes out as a continuous decode gives it.
-constexpr uint64_t kAacPreroll = 2048;
+// frame sought comes out as a continuous decode gives it (but for the noise that perceptual noise
+// substitution draws, which follows the decoder's whole history).
+constexpr int64_t kAacPreroll = 2048;
 
 M4aDecoder& Self(void* self)
 {
@@ -93,6 +95,7 @@ void M4aDecoder::Close()
     isAac_ = flushed_ = originKnown_ = false;
     rate_ = channels_ = bytes_ = frameBytes_ = 0;
     origin_ = decodedEnd_ = 0;
+    timings_.clear();
     pending_.clear();
     pendingOffset_ = 0;
     nextFrame_ = 0;
@@ -136,7 +139,8 @@ int32_t M4aDecoder::Parse(plugin::PluginSource& source, pcm::PcmStream& stream)
 {
     Close();
     source_ = &source;
-    if (!OpenDemuxer() || !ChooseStream(stream) || !OpenCodec(stream)) {
+    timings_ = ReadTrackTimings(source);
+    if (!source.GoTo(0) || !OpenDemuxer() || !ChooseStream(stream) || !OpenCodec(stream)) {
         Close();
         return PPI_FAIL;
     }
@@ -248,6 +252,20 @@ bool M4aDecoder::FindLength(pcm::PcmStream& stream)
         return false;
     }
     stream.totalFrames = static_cast<uint64_t>(end - origin_);
+    // An edit that runs to the media's end, on a clock coarser than the samples: the media's own
+    // length, less the delay the edit skips, is the exact one.
+    if (static_cast<size_t>(streamIndex_) < timings_.size()) {
+        const TrackTiming& t = timings_[static_cast<size_t>(streamIndex_)];
+        if (t.hasEdit && t.mediaScale == rate_ && t.movieScale > 0 && t.editStart >= 0 &&
+            t.mediaDuration > static_cast<uint64_t>(t.editStart)) {
+            const uint64_t exact = t.mediaDuration - static_cast<uint64_t>(t.editStart);
+            const uint64_t tick = (rate_ + t.movieScale - 1) / t.movieScale;
+            const uint64_t edited = stream.totalFrames;
+            if ((exact > edited ? exact - edited : edited - exact) <= tick) {
+                stream.totalFrames = exact;
+            }
+        }
+    }
     // iTunes' gapless text gives the length where no edit list does.
     if (const uint64_t counted = ItunesSampleCount(format_->metadata); counted > 0) {
         stream.totalFrames = std::min(stream.totalFrames, counted);
@@ -299,7 +317,8 @@ M4aDecoder::Step M4aDecoder::ReceiveOrFeed()
             avcodec_send_packet(codec_, nullptr);
             continue;
         }
-        const int sent = avcodec_send_packet(codec_, packet_);
+        // A packet cut short by the end of the file would decode to noise, not to the track's sound.
+        const int sent = (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 ? 0 : avcodec_send_packet(codec_, packet_);
         av_packet_unref(packet_);
         // A damaged packet is passed over; the samples around it still play.
         if (sent < 0 && sent != AVERROR_INVALIDDATA) {
@@ -390,15 +409,16 @@ bool M4aDecoder::SeekTo(uint64_t frame)
     pending_.clear();
     pendingOffset_ = 0;
     flushed_ = false;
-    const uint64_t from = isAac_ ? frame - std::min(frame, kAacPreroll) : frame;
+    // Near the start the preroll reaches into the delay before the track, where the decoder starts.
+    const int64_t from = static_cast<int64_t>(frame) - (isAac_ ? kAacPreroll : 0);
     const AVStream& st = *format_->streams[streamIndex_];
-    const int64_t ts = av_rescale_q(static_cast<int64_t>(from) + origin_, AVRational{1, static_cast<int>(rate_)}, st.time_base);
+    const int64_t ts = av_rescale_q(from + origin_, AVRational{1, static_cast<int>(rate_)}, st.time_base);
     if (avformat_seek_file(format_, streamIndex_, INT64_MIN, ts, ts, 0) < 0) {
         return false;
     }
     avcodec_flush_buffers(codec_);
     nextFrame_ = frame;
-    decodedEnd_ = static_cast<int64_t>(from);
+    decodedEnd_ = from;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mp4Timing.h"
 #include "PcmDecoder.h"
 
 #include <cstdint>
@@ -66,6 +67,7 @@ private:
     int64_t origin_ = 0;
     // The track's frame after the last decoded one, for frames that come without a time.
     int64_t decodedEnd_ = 0;
+    std::vector<TrackTiming> timings_;
     // Decoded frames not yet delivered, packed as delivered; the first is frame nextFrame_.
     std::vector<uint8_t> pending_;
     size_t pendingOffset_ = 0;

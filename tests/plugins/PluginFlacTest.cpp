@@ -1,4 +1,5 @@
 #include "tests/plugins/HostedPlugins.h"
+#include "tests/plugins/ToneSamples.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace sonavel {
@@ -16,40 +16,8 @@ namespace {
 
 using test::Shell;
 
-struct FlacCase {
-    uint16_t bits;
-    uint16_t channels;
-    uint32_t rate;
-};
-
-std::string Describe(const FlacCase& c)
-{
-    return std::to_string(c.bits) + "bit_" + std::to_string(c.channels) + "ch_" + std::to_string(c.rate);
-}
-
-// Tones with a little noise, so that the encoder uses its predictors and the residual coding, as
-// the little-endian samples of a WAVE file (8-bit ones unsigned).
-std::vector<uint8_t> MakeSamples(const FlacCase& c, uint32_t frames)
-{
-    const int bytes = (c.bits + 7) / 8;
-    const double full = std::ldexp(1.0, c.bits - 1) - 1;
-    std::vector<uint8_t> out;
-    uint32_t noise = 12345;
-    for (uint32_t n = 0; n < frames; ++n) {
-        for (uint16_t ch = 0; ch < c.channels; ++ch) {
-            noise = noise * 1103515245 + 12345;
-            const double tone = std::sin(n * (0.01 + 0.003 * ch) + ch) * 0.6 + ((noise >> 16) % 1000) / 1000.0 * 0.1;
-            auto v = static_cast<int64_t>(tone * full);
-            if (c.bits == 8) {
-                v += 128;
-            }
-            for (int b = 0; b < bytes; ++b) {
-                out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * b)));
-            }
-        }
-    }
-    return out;
-}
+using FlacCase = test::PcmLayout;
+using test::Describe;
 
 class PluginFlacTest : public ::testing::Test {
 protected:
@@ -72,7 +40,7 @@ TEST_P(PluginFlacLayoutTest, DecodesBitPerfectAndSeeksToTheExactSample)
 {
     const FlacCase c = GetParam();
     constexpr uint32_t kFrames = 3 * 4096 + 1234;
-    const auto samples = MakeSamples(c, kFrames);
+    const auto samples = test::ToneSamples(c, kFrames);
     const auto file = Encode(Describe(c), c, samples);
     const uint32_t frameBytes = c.channels * ((c.bits + 7) / 8);
 
@@ -110,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PluginFlacLayoutTest,
 TEST_F(PluginFlacTest, VorbisCommentsGiveTitleAndArtist)
 {
     const FlacCase c{16, 2, 44100};
-    const auto plain = Encode("tagged", c, MakeSamples(c, 100), "-T 'Title=Größe ♫' -T 'ARTIST=Ærø' -T 'TITLE=second'");
+    const auto plain = Encode("tagged", c, test::ToneSamples(c, 100), "-T 'Title=Größe ♫' -T 'ARTIST=Ærø' -T 'TITLE=second'");
     const auto tagged = hosted_.ReadThroughSource(plain);
     ASSERT_EQ(tagged.result, kResultOk);
     EXPECT_EQ(tagged.info.title, u"Größe ♫");
@@ -122,7 +90,7 @@ TEST_F(PluginFlacTest, VorbisCommentsGiveTitleAndArtist)
     for (int i = 0; i < 300; ++i) {
         longTitle += "é";
     }
-    const auto cut = hosted_.ReadThroughSource(Encode("long", c, MakeSamples(c, 100), "-T 'TITLE=x" + longTitle + "'"));
+    const auto cut = hosted_.ReadThroughSource(Encode("long", c, test::ToneSamples(c, 100), "-T 'TITLE=x" + longTitle + "'"));
     ASSERT_EQ(cut.result, kResultOk);
     EXPECT_EQ(cut.info.title, u"x" + std::u16string(254, u'é'));
 }
@@ -130,7 +98,7 @@ TEST_F(PluginFlacTest, VorbisCommentsGiveTitleAndArtist)
 TEST_F(PluginFlacTest, HostileFilesAreRefusedOrReadShortWithoutHarm)
 {
     const FlacCase c{16, 2, 44100};
-    const auto samples = MakeSamples(c, 20000);
+    const auto samples = test::ToneSamples(c, 20000);
     const auto good = test::ReadFileBytes(Encode("good", c, samples));
     auto patched = [&good](size_t at, std::vector<uint8_t> bytes) {
         auto out = good;

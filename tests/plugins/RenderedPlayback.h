@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WrittenStream.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sonavel::test {
+
+// Files played one after another by `sonavel-cli render` into the file writer: the program's
+// result and the first file the output wrote (a restart of the output begins another).
+struct Rendering {
+    ProgramResult result;
+    std::filesystem::path output;
+    bool restarted = false;
+};
+
+Rendering Render(const TempDir& dir, const std::string& name, const std::vector<std::filesystem::path>& files,
+                 const std::vector<std::string>& options = {});
+
+// The words after the output's leading silence (zero words), as many as expected or fewer.
+std::vector<int32_t> PlayedWords(const WrittenStream& stream, size_t count);
+
+// The sound bytes of the DSDIFF file the file writer writes for native DSD output.
+std::vector<uint8_t> DsdiffSound(const std::filesystem::path& path);
+
+} // namespace sonavel::test
