@@ -30,6 +30,8 @@ constexpr uint32_t kMaxAlacFrameSamples = 1u << 20;
 // frame sought comes out as a continuous decode gives it (but for the noise that perceptual noise
 // substitution draws, which follows the decoder's whole history).
 constexpr int64_t kAacPreroll = 2048;
+// Encoders delay AAC by about two thousand samples; a larger delay in a gapless text is not one.
+constexpr uint64_t kMaxItunesDelay = 1u << 16;
 
 M4aDecoder& Self(void* self)
 {
@@ -41,12 +43,18 @@ uint32_t LoadBe32(const uint8_t* p)
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-// The sample count of iTunes' gapless text (" delay padding count ...", hexadecimal); 0 if absent.
-uint64_t ItunesSampleCount(const AVDictionary* metadata)
+// iTunes' gapless text (" 0 delay padding count ...", hexadecimal): the encoder delay and the
+// track's length; zeros when absent or unreadable.
+struct ItunesGapless {
+    uint64_t delay = 0;
+    uint64_t count = 0;
+};
+
+ItunesGapless ReadItunesGapless(const AVDictionary* metadata)
 {
     const AVDictionaryEntry* entry = av_dict_get(metadata, "iTunSMPB", nullptr, 0);
     if (entry == nullptr || entry->value == nullptr) {
-        return 0;
+        return {};
     }
     const char* text = entry->value;
     uint64_t fields[4] = {};
@@ -54,11 +62,11 @@ uint64_t ItunesSampleCount(const AVDictionary* metadata)
         char* end = nullptr;
         field = std::strtoull(text, &end, 16);
         if (end == text) {
-            return 0;
+            return {};
         }
         text = end;
     }
-    return fields[3];
+    return {fields[1], fields[3]};
 }
 
 } // namespace
@@ -140,7 +148,10 @@ int32_t M4aDecoder::Parse(plugin::PluginSource& source, pcm::PcmStream& stream)
     Close();
     source_ = &source;
     timings_ = ReadTrackTimings(source);
-    if (!source.GoTo(0) || !OpenDemuxer() || !ChooseStream(stream) || !OpenCodec(stream)) {
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (packet_ == nullptr || frame_ == nullptr || !source.GoTo(0) || !OpenDemuxer() || !ChooseStream(stream) ||
+        !OpenCodec(stream)) {
         Close();
         return PPI_FAIL;
     }
@@ -212,11 +223,9 @@ bool M4aDecoder::OpenCodec(pcm::PcmStream& stream)
 {
     const AVStream& st = *format_->streams[streamIndex_];
     const AVCodec* decoder = avcodec_find_decoder(st.codecpar->codec_id);
+    avcodec_free_context(&codec_);
     codec_ = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr ||
-        avcodec_parameters_to_context(codec_, st.codecpar) < 0) {
+    if (codec_ == nullptr || avcodec_parameters_to_context(codec_, st.codecpar) < 0) {
         return false;
     }
     // The decoder moves frame times past the delay it cuts only when it knows their time base.
@@ -266,9 +275,22 @@ bool M4aDecoder::FindLength(pcm::PcmStream& stream)
             }
         }
     }
-    // iTunes' gapless text gives the length where no edit list does.
-    if (const uint64_t counted = ItunesSampleCount(format_->metadata); counted > 0) {
-        stream.totalFrames = std::min(stream.totalFrames, counted);
+    // iTunes' gapless text gives delay and length where no edit list does. The demuxer cuts the
+    // delay it names for some files; where it did not, decoding starts again past the delay.
+    const ItunesGapless gapless = ReadItunesGapless(format_->metadata);
+    const bool edited = static_cast<size_t>(streamIndex_) < timings_.size() && timings_[static_cast<size_t>(streamIndex_)].hasEdit &&
+                        timings_[static_cast<size_t>(streamIndex_)].editStart != 0;
+    if (gapless.count > 0 && gapless.delay < kMaxItunesDelay && origin_ == 0 && !edited &&
+        stream.totalFrames > gapless.delay) {
+        origin_ = static_cast<int64_t>(gapless.delay);
+        stream.totalFrames -= gapless.delay;
+        // A fresh decoder: the noise AAC substitutes follows its whole history.
+        if (!OpenCodec(stream) || !SeekTo(0)) {
+            return false;
+        }
+    }
+    if (gapless.count > 0) {
+        stream.totalFrames = std::min(stream.totalFrames, gapless.count);
     }
     return true;
 }

@@ -169,6 +169,25 @@ TEST_F(PluginM4aTest, AacIsTrimmedSampleExactlyAsFfmpegDecodesItAndAnAlbumKeepsE
     }
 }
 
+TEST_F(PluginM4aTest, AacWithoutAnEditListIsTrimmedByItsItunesGaplessText)
+{
+    const PcmLayout l{16, 2, 44100};
+    const uint32_t length = 30001;
+    const auto wave = Wave("itunes", l, test::ToneSamples(l, length));
+    // Delay 0x400, padding, and the length 0x7531 = 30001 samples.
+    const auto file = Encode(wave, "itunes", "aac",
+                             "-use_editlist 0 -movflags use_metadata_tags -metadata 'iTunSMPB= 00000000 00000400 000002FF "
+                             "0000000000007531 00000000 00000000'");
+    // Without an edit list ffmpeg decodes the delay too.
+    const auto decoded = FfmpegFloat(file);
+    ASSERT_GE(decoded.size(), size_t{1024 + length} * 8);
+    const std::vector<uint8_t> expected(decoded.begin() + 1024 * 8, decoded.begin() + (1024 + length) * 8);
+    const auto whole = hosted_.ReadThroughSource(file);
+    ASSERT_EQ(whole.result, kResultOk);
+    EXPECT_EQ(whole.info.dataBytes, uint64_t{length} * 8);
+    EXPECT_TRUE(whole.bytes == expected);
+}
+
 TEST_F(PluginM4aTest, AacSeeksToTheExactSample)
 {
     const PcmLayout l{16, 2, 48000};
