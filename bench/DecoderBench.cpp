@@ -88,8 +88,9 @@ bool WriteDsdiff(const fs::path& path, int seconds)
 bool MakeWave(const fs::path& wave, int bits, int rate, int seconds)
 {
     // Pink noise under a sweep: a bit rate like that of music, so the residual decoding counts.
-    return Shell("sox -n -r " + std::to_string(rate) + " -b " + std::to_string(bits) + " -c 2 '" + wave.string() + "' synth " +
-                 std::to_string(seconds) + " sine 200-3000 pinknoise remix 1,2 1,2 vol 0.4 2>/dev/null");
+    return Shell("sox -n -r " + std::to_string(rate) + " -b " + std::to_string(bits) + " -c 2 '" +
+                 wave.string() + "' synth " + std::to_string(seconds) +
+                 " sine 200-3000 pinknoise remix 1,2 1,2 vol 0.4 2>/dev/null");
 }
 
 } // namespace
@@ -112,12 +113,18 @@ int main()
     const std::string ffmpegNull = "ffmpeg -nostdin -v error -i FILE -f null -";
     const std::string wvunpack = "wvunpack -q -y FILE -o /dev/null";
     const Row rows[] = {
-        {"ALAC 16-bit 44.1 kHz stereo, 3 min", ffmpeg + "'" + cd.string() + "' -c:a alac FILE", ffmpegNull, "m4a", false},
-        {"ALAC 24-bit 96 kHz stereo, 1 min", ffmpeg + "'" + hires.string() + "' -c:a alac FILE", ffmpegNull, "m4a", false},
-        {"AAC 256 kb/s 44.1 kHz stereo, 3 min", ffmpeg + "'" + cd.string() + "' -c:a aac -b:a 256k FILE", ffmpegNull, "m4a", false},
-        {"WavPack 16-bit 44.1 kHz stereo, 3 min", "wavpack -q -y '" + cd.string() + "' -o FILE", wvunpack, "wv", false},
-        {"WavPack 24-bit 96 kHz stereo -hh, 1 min", "wavpack -q -y -hh '" + hires.string() + "' -o FILE", wvunpack, "wv", false},
-        {"WavPack DSD64 stereo (DoP words), 30 s", "wavpack -q -y '" + dff.string() + "' -o FILE", wvunpack, "wv", true},
+        {"ALAC 16-bit 44.1 kHz stereo, 3 min", ffmpeg + "'" + cd.string() + "' -c:a alac FILE", ffmpegNull,
+         "m4a", false},
+        {"ALAC 24-bit 96 kHz stereo, 1 min", ffmpeg + "'" + hires.string() + "' -c:a alac FILE", ffmpegNull,
+         "m4a", false},
+        {"AAC 256 kb/s 44.1 kHz stereo, 3 min", ffmpeg + "'" + cd.string() + "' -c:a aac -b:a 256k FILE",
+         ffmpegNull, "m4a", false},
+        {"WavPack 16-bit 44.1 kHz stereo, 3 min", "wavpack -q -y '" + cd.string() + "' -o FILE", wvunpack,
+         "wv", false},
+        {"WavPack 24-bit 96 kHz stereo -hh, 1 min", "wavpack -q -y -hh '" + hires.string() + "' -o FILE",
+         wvunpack, "wv", false},
+        {"WavPack DSD64 stereo (DoP words), 30 s", "wavpack -q -y '" + dff.string() + "' -o FILE", wvunpack,
+         "wv", true},
     };
     const auto withFile = [](const std::string& command, const fs::path& file) {
         const size_t at = command.find("FILE");
@@ -136,9 +143,9 @@ int main()
         const double plugin = Best([&] { decoded = ReadThroughPlugin(*registry, file); }, kRepetitions);
         worst = std::max(worst, plugin / program);
         std::printf("\n%s (%.1f MB), best of %d\n", row.label, fs::file_size(file) / 1e6, kRepetitions);
-        std::printf("  %-46s %8.3f s\n", reference.substr(0, reference.find(" '")).c_str(), program);
-        std::printf("  %-46s %8.3f s   ratio %.2f (target <= 1.20), %llu bytes\n", "plug-in reads", plugin, plugin / program,
-                    static_cast<unsigned long long>(decoded));
+        std::printf("  %-46s %8.3f s\n", row.reference.c_str(), program);
+        std::printf("  %-46s %8.3f s   ratio %.2f (target <= 1.20), %llu bytes\n", "plug-in reads", plugin,
+                    plugin / program, static_cast<unsigned long long>(decoded));
         fs::remove(file);
     }
     fs::remove_all(dir);

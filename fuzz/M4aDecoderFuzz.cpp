@@ -6,7 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    sonavel::fuzz::FuzzPlugin([] { return std::make_unique<sonavel::pcm::CPlugin_PCM>(std::make_unique<sonavel::m4a::M4aDecoder>()); },
-                              "m4a", data, size);
+    sonavel::fuzz::FuzzPlugin(
+        [] {
+            return std::make_unique<sonavel::pcm::CPlugin_PCM>(std::make_unique<sonavel::m4a::M4aDecoder>());
+        },
+        "m4a", data, size);
     return 0;
 }

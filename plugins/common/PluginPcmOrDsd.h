@@ -18,8 +18,14 @@ public:
     }
 
     int32_t GetName(char16_t* buffer, int32_t capacity) override { return pcm_->GetName(buffer, capacity); }
-    int32_t GetExtension(char16_t* buffer, int32_t capacity) override { return pcm_->GetExtension(buffer, capacity); }
-    int32_t GetVersion(char16_t* buffer, int32_t capacity) override { return pcm_->GetVersion(buffer, capacity); }
+    int32_t GetExtension(char16_t* buffer, int32_t capacity) override
+    {
+        return pcm_->GetExtension(buffer, capacity);
+    }
+    int32_t GetVersion(char16_t* buffer, int32_t capacity) override
+    {
+        return pcm_->GetVersion(buffer, capacity);
+    }
     int32_t OpenFile(const char16_t* path) override;
     int32_t OpenMemory(const void* image, int32_t size) override;
     int32_t GetTotalFrames(uint64_t* frames) override { return active_->GetTotalFrames(frames); }
@@ -28,7 +34,8 @@ public:
     int32_t GetTitleArtist(void* titleBuffer, int32_t titleSize, int32_t* titleEncoding, void* artistBuffer,
                            int32_t artistSize, int32_t* artistEncoding) override
     {
-        return active_->GetTitleArtist(titleBuffer, titleSize, titleEncoding, artistBuffer, artistSize, artistEncoding);
+        return active_->GetTitleArtist(titleBuffer, titleSize, titleEncoding, artistBuffer, artistSize,
+                                       artistEncoding);
     }
     int32_t GetFormat(PpiWaveFormat* format) override { return active_->GetFormat(format); }
     int32_t Read(void** data, uint32_t* bytes) override { return active_->Read(data, bytes); }

@@ -8,7 +8,8 @@ namespace sonavel::pcm {
 namespace detail {
 
 template <typename Sample, int Bytes>
-void PackTop(const Sample* in, size_t count, size_t inStride, uint32_t shift, uint8_t* out, size_t outStride) noexcept
+void PackTop(const Sample* in, size_t count, size_t inStride, uint32_t shift, uint8_t* out,
+             size_t outStride) noexcept
 {
     for (size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
         const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(*in)) << shift;

@@ -30,6 +30,8 @@ constexpr uint32_t kMaxAlacFrameSamples = 1u << 20;
 // frame sought comes out as a continuous decode gives it (but for the noise that perceptual noise
 // substitution draws, which follows the decoder's whole history).
 constexpr int64_t kAacPreroll = 2048;
+// Hostile durations stay far from 64-bit overflow; days of audio at the highest rate fit.
+constexpr int64_t kMaxTrackFrames = int64_t{1} << 40;
 // Encoders delay AAC by about two thousand samples; a larger delay in a gapless text is not one.
 constexpr uint64_t kMaxItunesDelay = 1u << 16;
 
@@ -150,8 +152,8 @@ int32_t M4aDecoder::Parse(plugin::PluginSource& source, pcm::PcmStream& stream)
     timings_ = ReadTrackTimings(source);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (packet_ == nullptr || frame_ == nullptr || !source.GoTo(0) || !OpenDemuxer() || !ChooseStream(stream) ||
-        !OpenCodec(stream)) {
+    if (packet_ == nullptr || frame_ == nullptr || !source.GoTo(0) || !OpenDemuxer() ||
+        !ChooseStream(stream) || !OpenCodec(stream)) {
         Close();
         return PPI_FAIL;
     }
@@ -202,8 +204,8 @@ bool M4aDecoder::ChooseStream(pcm::PcmStream& stream)
         return false;
     }
     const AVCodecParameters& p = *format_->streams[streamIndex_]->codecpar;
-    if (p.sample_rate <= 0 || static_cast<uint32_t>(p.sample_rate) > kMaxRate || p.ch_layout.nb_channels <= 0 ||
-        static_cast<uint32_t>(p.ch_layout.nb_channels) > kMaxChannels) {
+    if (p.sample_rate <= 0 || static_cast<uint32_t>(p.sample_rate) > kMaxRate ||
+        p.ch_layout.nb_channels <= 0 || static_cast<uint32_t>(p.ch_layout.nb_channels) > kMaxChannels) {
         return false;
     }
     isAac_ = p.codec_id == AV_CODEC_ID_AAC;
@@ -249,39 +251,49 @@ bool M4aDecoder::OpenCodec(pcm::PcmStream& stream)
     return true;
 }
 
+const TrackTiming* M4aDecoder::Timing() const
+{
+    const auto index = static_cast<size_t>(streamIndex_);
+    return index < timings_.size() ? &timings_[index] : nullptr;
+}
+
 bool M4aDecoder::FindLength(pcm::PcmStream& stream)
 {
     const AVStream& st = *format_->streams[streamIndex_];
-    if (st.duration == AV_NOPTS_VALUE || st.duration <= 0) {
-        return false;
-    }
     const int64_t start = st.start_time != AV_NOPTS_VALUE ? SampleOf(st.start_time) : 0;
-    const int64_t end = SampleOf(st.duration) + start;
-    if (end <= origin_) {
+    int64_t end = 0;
+    if (st.duration == AV_NOPTS_VALUE || st.duration <= 0 || std::abs(start) > kMaxTrackFrames ||
+        SampleOf(st.duration) > kMaxTrackFrames || __builtin_add_overflow(SampleOf(st.duration), start, &end) ||
+        end <= origin_) {
         return false;
     }
     stream.totalFrames = static_cast<uint64_t>(end - origin_);
     // An edit that runs to the media's end, on a clock coarser than the samples: the media's own
     // length, less the delay the edit skips, is the exact one.
-    if (static_cast<size_t>(streamIndex_) < timings_.size()) {
-        const TrackTiming& t = timings_[static_cast<size_t>(streamIndex_)];
-        if (t.hasEdit && t.mediaScale == rate_ && t.movieScale > 0 && t.editStart >= 0 &&
-            t.mediaDuration > static_cast<uint64_t>(t.editStart)) {
-            const uint64_t exact = t.mediaDuration - static_cast<uint64_t>(t.editStart);
-            const uint64_t tick = (rate_ + t.movieScale - 1) / t.movieScale;
-            const uint64_t edited = stream.totalFrames;
-            if ((exact > edited ? exact - edited : edited - exact) <= tick) {
-                stream.totalFrames = exact;
-            }
+    const TrackTiming* t = Timing();
+    if (t != nullptr && t->hasEdit && t->mediaScale == rate_ && t->movieScale > 0 && t->editStart >= 0 &&
+        t->mediaDuration > static_cast<uint64_t>(t->editStart)) {
+        const uint64_t exact = t->mediaDuration - static_cast<uint64_t>(t->editStart);
+        const uint64_t tick = (rate_ + t->movieScale - 1) / t->movieScale;
+        const uint64_t edited = stream.totalFrames;
+        if ((exact > edited ? exact - edited : edited - exact) <= tick) {
+            stream.totalFrames = exact;
         }
     }
+    return !isAac_ || ApplyItunesGapless(stream);
+}
+
+bool M4aDecoder::ApplyItunesGapless(pcm::PcmStream& stream)
+{
     // iTunes' gapless text gives delay and length where no edit list does. The demuxer cuts the
     // delay it names for some files; where it did not, decoding starts again past the delay.
     const ItunesGapless gapless = ReadItunesGapless(format_->metadata);
-    const bool edited = static_cast<size_t>(streamIndex_) < timings_.size() && timings_[static_cast<size_t>(streamIndex_)].hasEdit &&
-                        timings_[static_cast<size_t>(streamIndex_)].editStart != 0;
-    if (gapless.count > 0 && gapless.delay < kMaxItunesDelay && origin_ == 0 && !edited &&
-        stream.totalFrames > gapless.delay) {
+    if (gapless.count == 0) {
+        return true;
+    }
+    const TrackTiming* t = Timing();
+    const bool edited = t != nullptr && t->hasEdit && t->editStart != 0;
+    if (gapless.delay < kMaxItunesDelay && origin_ == 0 && !edited && stream.totalFrames > gapless.delay) {
         origin_ = static_cast<int64_t>(gapless.delay);
         stream.totalFrames -= gapless.delay;
         // A fresh decoder: the noise AAC substitutes follows its whole history.
@@ -289,9 +301,7 @@ bool M4aDecoder::FindLength(pcm::PcmStream& stream)
             return false;
         }
     }
-    if (gapless.count > 0) {
-        stream.totalFrames = std::min(stream.totalFrames, gapless.count);
-    }
+    stream.totalFrames = std::min(stream.totalFrames, gapless.count);
     return true;
 }
 
@@ -302,7 +312,8 @@ void M4aDecoder::ReadTexts(pcm::PcmStream& stream)
         for (const AVDictionary* set : sets) {
             const AVDictionaryEntry* entry = av_dict_get(set, key, nullptr, 0);
             if (target->Empty() && entry != nullptr && entry->value != nullptr && entry->value[0] != '\0') {
-                plugin::SetTextForHost(*target, reinterpret_cast<const uint8_t*>(entry->value), std::strlen(entry->value), 3);
+                plugin::SetTextForHost(*target, reinterpret_cast<const uint8_t*>(entry->value),
+                                       std::strlen(entry->value), 3);
             }
         }
     }
@@ -310,7 +321,8 @@ void M4aDecoder::ReadTexts(pcm::PcmStream& stream)
 
 int64_t M4aDecoder::SampleOf(int64_t pts) const
 {
-    return av_rescale_q(pts, format_->streams[streamIndex_]->time_base, AVRational{1, static_cast<int>(rate_)});
+    return av_rescale_q(pts, format_->streams[streamIndex_]->time_base,
+                        AVRational{1, static_cast<int>(rate_)});
 }
 
 M4aDecoder::Step M4aDecoder::ReceiveOrFeed()
@@ -340,7 +352,8 @@ M4aDecoder::Step M4aDecoder::ReceiveOrFeed()
             continue;
         }
         // A packet cut short by the end of the file would decode to noise, not to the track's sound.
-        const int sent = (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 ? 0 : avcodec_send_packet(codec_, packet_);
+        const int sent =
+            (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 ? 0 : avcodec_send_packet(codec_, packet_);
         av_packet_unref(packet_);
         // A damaged packet is passed over; the samples around it still play.
         if (sent < 0 && sent != AVERROR_INVALIDDATA) {
@@ -389,7 +402,8 @@ bool M4aDecoder::KeepFrame()
     }
     const int64_t index = pts != AV_NOPTS_VALUE ? SampleOf(pts) - origin_ : decodedEnd_;
     decodedEnd_ = index + f.nb_samples;
-    const auto skip = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(nextFrame_) - index, 0, f.nb_samples));
+    const auto skip =
+        static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(nextFrame_) - index, 0, f.nb_samples));
     const size_t frames = static_cast<size_t>(f.nb_samples) - skip;
     if (pendingOffset_ == pending_.size()) {
         pending_.clear();
@@ -404,10 +418,11 @@ bool M4aDecoder::KeepFrame()
         const size_t stride = planar ? 1 : channels_;
         uint8_t* out = pending_.data() + start + size_t{c} * bytes_;
         if (is16) {
-            pcm::PackSamples(reinterpret_cast<const int16_t*>(base) + first, frames, stride, 16, 2, out, frameBytes_);
-        } else {
-            pcm::PackSamples(reinterpret_cast<const int32_t*>(base) + first, frames, stride, 0, static_cast<int>(bytes_), out,
+            pcm::PackSamples(reinterpret_cast<const int16_t*>(base) + first, frames, stride, 16, 2, out,
                              frameBytes_);
+        } else {
+            pcm::PackSamples(reinterpret_cast<const int32_t*>(base) + first, frames, stride, 0,
+                             static_cast<int>(bytes_), out, frameBytes_);
         }
     }
     return true;

@@ -39,6 +39,9 @@ private:
     bool ChooseStream(pcm::PcmStream& stream);
     bool OpenCodec(pcm::PcmStream& stream);
     bool FindLength(pcm::PcmStream& stream);
+    bool ApplyItunesGapless(pcm::PcmStream& stream);
+    // The box timing of the chosen track; null when the movie box was not read.
+    const TrackTiming* Timing() const;
     void ReadTexts(pcm::PcmStream& stream);
     bool SeekTo(uint64_t frame);
     // Decodes the next frame and keeps its samples from nextFrame_ on in pending_.

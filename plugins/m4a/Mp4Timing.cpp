@@ -91,7 +91,8 @@ void ReadEdits(Bytes edts, TrackTiming& timing)
         timing.editDuration = plugin::LoadBe(body.data() + 8, static_cast<int>(field));
         const uint64_t start = plugin::LoadBe(body.data() + 8 + field, static_cast<int>(field));
         // Media times are signed: -1 marks an empty edit.
-        timing.editStart = wide ? static_cast<int64_t>(start) : static_cast<int32_t>(static_cast<uint32_t>(start));
+        timing.editStart =
+            wide ? static_cast<int64_t>(start) : static_cast<int32_t>(static_cast<uint32_t>(start));
         timing.hasEdit = true;
     });
 }

@@ -7,8 +7,9 @@
 
 extern "C" __attribute__((visibility("default"))) CPlayerPluginIF* ppi_MakeInstance()
 {
-    return sonavel::plugin::MakePcmOrDsdPlugin(sonavel::pcm::MakePcmPlugin<sonavel::wavpack::WavPackDecoder>,
-                                               sonavel::dsd::MakeDsdPlugin<sonavel::dsd::CFileInfo_WavPackDsd>);
+    return sonavel::plugin::MakePcmOrDsdPlugin(
+        sonavel::pcm::MakePcmPlugin<sonavel::wavpack::WavPackDecoder>,
+        sonavel::dsd::MakeDsdPlugin<sonavel::dsd::CFileInfo_WavPackDsd>);
 }
 
 extern "C" __attribute__((visibility("default"))) void ppi_ReleaseInstance(CPlayerPluginIF* instance)

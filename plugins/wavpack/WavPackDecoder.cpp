@@ -44,7 +44,8 @@ int32_t WavPackDecoder::Decode(uint64_t first, uint32_t count, uint8_t* out, uin
     // Integer samples lie right-justified in their bytes, float ones are the bits of the float.
     const uint32_t bytes = file_.Bytes();
     const uint32_t shift = file_.IsFloat() ? 0 : 32 - 8 * bytes;
-    pcm::PackSamples(words_.data(), size_t{*written} * file_.Channels(), 1, shift, static_cast<int>(bytes), out, bytes);
+    pcm::PackSamples(words_.data(), size_t{*written} * file_.Channels(), 1, shift, static_cast<int>(bytes),
+                     out, bytes);
     return PPI_OK;
 }
 

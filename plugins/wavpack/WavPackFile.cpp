@@ -38,7 +38,8 @@ int64_t WavPackFile::GetPosition(void* id)
 int WavPackFile::SetPositionAbsolute(void* id, int64_t position)
 {
     plugin::PluginSource& source = Source(id);
-    return position >= 0 && static_cast<uint64_t>(position) <= source.Size() && source.GoTo(static_cast<uint64_t>(position))
+    return position >= 0 && static_cast<uint64_t>(position) <= source.Size() &&
+                   source.GoTo(static_cast<uint64_t>(position))
                ? 0
                : -1;
 }
@@ -51,7 +52,9 @@ int WavPackFile::SetPositionRelative(void* id, int64_t delta, int mode)
     case SEEK_SET:
         return SetPositionAbsolute(id, delta);
     case SEEK_CUR:
-        return delta < -size || delta > size ? -1 : SetPositionAbsolute(id, static_cast<int64_t>(source.Position()) + delta);
+        return delta < -size || delta > size
+                   ? -1
+                   : SetPositionAbsolute(id, static_cast<int64_t>(source.Position()) + delta);
     case SEEK_END:
         return delta < -size || delta > 0 ? -1 : SetPositionAbsolute(id, size + delta);
     default:
@@ -166,7 +169,8 @@ bool WavPackFile::Unpack(uint64_t first, uint32_t count, int32_t* out, uint32_t*
         nextSample_ = first;
     }
     while (*got < count) {
-        const uint32_t unpacked = WavpackUnpackSamples(context_, out + size_t{*got} * channels_, count - *got);
+        const uint32_t unpacked =
+            WavpackUnpackSamples(context_, out + size_t{*got} * channels_, count - *got);
         if (unpacked == 0) {
             break;
         }

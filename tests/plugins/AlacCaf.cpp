@@ -93,7 +93,8 @@ std::vector<uint8_t> UncompressedAlacCaf(const PcmLayout& layout, const std::vec
     }
     std::vector<uint8_t> cookie;
     AppendBe(cookie, kFramesPerPacket, 4);
-    cookie.insert(cookie.end(), {0, static_cast<uint8_t>(layout.bits), 40, 10, 14, static_cast<uint8_t>(layout.channels)});
+    cookie.insert(cookie.end(),
+                  {0, static_cast<uint8_t>(layout.bits), 40, 10, 14, static_cast<uint8_t>(layout.channels)});
     AppendBe(cookie, 255, 2);
     AppendBe(cookie, largest, 4);
     AppendBe(cookie, 0, 4);

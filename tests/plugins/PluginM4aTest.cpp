@@ -33,20 +33,24 @@ std::string Quoted(const std::filesystem::path& path)
 
 class PluginM4aTest : public ::testing::Test {
 protected:
-    std::filesystem::path Wave(const std::string& name, const PcmLayout& c, const std::vector<uint8_t>& samples)
+    std::filesystem::path Wave(const std::string& name, const PcmLayout& c,
+                               const std::vector<uint8_t>& samples)
     {
-        return dir_.Write(name + ".wav", test::WaveBuilder().Format(1, c.channels, c.rate, c.bits).Data(samples).Build());
+        return dir_.Write(name + ".wav",
+                          test::WaveBuilder().Format(1, c.channels, c.rate, c.bits).Data(samples).Build());
     }
 
-    std::filesystem::path Encode(const std::filesystem::path& wave, const std::string& name, const std::string& codec,
-                                 const std::string& options = "")
+    std::filesystem::path Encode(const std::filesystem::path& wave, const std::string& name,
+                                 const std::string& codec, const std::string& options = "")
     {
         const auto m4a = dir_.Path() / (name + ".m4a");
-        EXPECT_TRUE(Shell("ffmpeg -nostdin -v error -y -i " + Quoted(wave) + " -c:a " + codec + " " + options + " " + Quoted(m4a)));
+        EXPECT_TRUE(Shell("ffmpeg -nostdin -v error -y -i " + Quoted(wave) + " -c:a " + codec + " " +
+                          options + " " + Quoted(m4a)));
         return m4a;
     }
 
-    std::filesystem::path EncodeAlac(const std::string& name, const AlacCase& c, const std::vector<uint8_t>& samples)
+    std::filesystem::path EncodeAlac(const std::string& name, const AlacCase& c,
+                                     const std::vector<uint8_t>& samples)
     {
         if (!c.stored) {
             // Eight channels are 7.1 (wide) to ALAC; named so, they are taken one for one, not remixed.
@@ -100,10 +104,12 @@ TEST_P(PluginAlacLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWriterAn
     auto plugin = hosted_.Open(file, &opened);
     ASSERT_EQ(opened, PPI_OK);
     // Forward, backward, across packet boundaries, and the very end.
-    for (const uint64_t first : {uint64_t{4097}, uint64_t{0}, uint64_t{4095}, uint64_t{frames / 2}, uint64_t{1}, uint64_t{frames - 7}}) {
+    for (const uint64_t first : {uint64_t{4097}, uint64_t{0}, uint64_t{4095}, uint64_t{frames / 2},
+                                 uint64_t{1}, uint64_t{frames - 7}}) {
         const uint64_t last = std::min<uint64_t>(first + 5000, frames - 1);
         const auto got = test::ReadRange(*plugin, first, last);
-        const std::vector<uint8_t> want(samples.begin() + first * frameBytes, samples.begin() + (last + 1) * frameBytes);
+        const std::vector<uint8_t> want(samples.begin() + first * frameBytes,
+                                        samples.begin() + (last + 1) * frameBytes);
         EXPECT_TRUE(got == want) << "from frame " << first;
     }
 
@@ -150,8 +156,8 @@ TEST_F(PluginM4aTest, AacIsTrimmedSampleExactlyAsFfmpegDecodesItAndAnAlbumKeepsE
     for (const uint32_t length : lengths) {
         SCOPED_TRACE("track at " + std::to_string(start));
         const auto part = dir_.Path() / ("aac" + std::to_string(start) + ".wav");
-        ASSERT_TRUE(Shell("sox " + Quoted(album) + " " + Quoted(part) + " trim " + std::to_string(start) + "s " +
-                          std::to_string(length) + "s"));
+        ASSERT_TRUE(Shell("sox " + Quoted(album) + " " + Quoted(part) + " trim " + std::to_string(start) +
+                          "s " + std::to_string(length) + "s"));
         start += length;
         const auto file = Encode(part, part.stem().string(), "aac", "-b:a 160k");
         // ffmpeg cuts the encoder delay but leaves the padding: the track is its first frames.
@@ -175,9 +181,10 @@ TEST_F(PluginM4aTest, AacWithoutAnEditListIsTrimmedByItsItunesGaplessText)
     const uint32_t length = 30001;
     const auto wave = Wave("itunes", l, test::ToneSamples(l, length));
     // Delay 0x400, padding, and the length 0x7531 = 30001 samples.
-    const auto file = Encode(wave, "itunes", "aac",
-                             "-use_editlist 0 -movflags use_metadata_tags -metadata 'iTunSMPB= 00000000 00000400 000002FF "
-                             "0000000000007531 00000000 00000000'");
+    const auto file =
+        Encode(wave, "itunes", "aac",
+               "-use_editlist 0 -movflags use_metadata_tags -metadata 'iTunSMPB= 00000000 00000400 000002FF "
+               "0000000000007531 00000000 00000000'");
     // Without an edit list ffmpeg decodes the delay too.
     const auto decoded = FfmpegFloat(file);
     ASSERT_GE(decoded.size(), size_t{1024 + length} * 8);
@@ -201,7 +208,8 @@ TEST_F(PluginM4aTest, AacSeeksToTheExactSample)
     int32_t opened = PPI_FAIL;
     auto plugin = hosted_.Open(file, &opened);
     ASSERT_EQ(opened, PPI_OK);
-    for (const uint64_t first : {uint64_t{12345}, uint64_t{0}, uint64_t{1023}, uint64_t{1500}, uint64_t{3001}, uint64_t{length - 100}}) {
+    for (const uint64_t first : {uint64_t{12345}, uint64_t{0}, uint64_t{1023}, uint64_t{1500}, uint64_t{3001},
+                                 uint64_t{length - 100}}) {
         const uint64_t last = std::min<uint64_t>(first + 3000, length - 1);
         const auto got = test::ReadRange(*plugin, first, last);
         const std::vector<uint8_t> want(expected.begin() + first * 8, expected.begin() + (last + 1) * 8);
@@ -232,7 +240,8 @@ TEST_F(PluginM4aTest, HostileFilesAreRefusedOrPlayWhatIsSound)
         {"empty", {}},
         {"not mp4", std::vector<uint8_t>(4096, 0x5A)},
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
-        {"sample tables cut off", std::vector<uint8_t>(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(tail.size() - 300))},
+        {"sample tables cut off",
+         std::vector<uint8_t>(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(tail.size() - 300))},
     };
     for (const auto& [name, bytes] : refused) {
         int32_t result = PPI_OK;
@@ -244,7 +253,8 @@ TEST_F(PluginM4aTest, HostileFilesAreRefusedOrPlayWhatIsSound)
     }
 
     // A file cut inside the audio plays what it holds, sample for sample.
-    const auto cut = hosted_.ReadThroughSource(dir_.Write("cut.m4a", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
+    const auto cut = hosted_.ReadThroughSource(
+        dir_.Write("cut.m4a", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
     ASSERT_EQ(cut.result, kResultOk);
     EXPECT_GT(cut.bytes.size(), 0u);
     EXPECT_LT(cut.bytes.size(), samples.size());

@@ -32,7 +32,8 @@ struct WavPackCase {
 std::string Describe(const WavPackCase& c)
 {
     std::string mode = c.options.empty() ? "plain" : c.options;
-    std::replace_if(mode.begin(), mode.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    std::replace_if(
+        mode.begin(), mode.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     return test::Describe(c.layout) + (c.isFloat ? "_float_" : "_") + mode;
 }
 
@@ -43,31 +44,37 @@ std::string Quoted(const std::filesystem::path& path)
 
 class PluginWavPackTest : public ::testing::Test {
 protected:
-    std::filesystem::path Compress(const std::filesystem::path& source, const std::string& name, const std::string& options = "")
+    std::filesystem::path Compress(const std::filesystem::path& source, const std::string& name,
+                                   const std::string& options = "")
     {
         const auto wv = dir_.Path() / (name + ".wv");
         EXPECT_TRUE(Shell("wavpack -q -y " + options + " " + Quoted(source) + " -o " + Quoted(wv)));
         return wv;
     }
 
-    std::filesystem::path Wave(const std::string& name, const WavPackCase& c, const std::vector<uint8_t>& samples)
+    std::filesystem::path Wave(const std::string& name, const WavPackCase& c,
+                               const std::vector<uint8_t>& samples)
     {
         const PcmLayout& l = c.layout;
-        return dir_.Write(name + ".wav", test::WaveBuilder().Format(c.isFloat ? 3 : 1, l.channels, l.rate, l.bits).Data(samples).Build());
+        return dir_.Write(
+            name + ".wav",
+            test::WaveBuilder().Format(c.isFloat ? 3 : 1, l.channels, l.rate, l.bits).Data(samples).Build());
     }
 
     test::TempDir dir_;
     test::HostedPlugins hosted_;
 };
 
-class PluginWavPackLayoutTest : public PluginWavPackTest, public ::testing::WithParamInterface<WavPackCase> {};
+class PluginWavPackLayoutTest : public PluginWavPackTest,
+                                public ::testing::WithParamInterface<WavPackCase> {};
 
 TEST_P(PluginWavPackLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWriterAndSeeksExactly)
 {
     const WavPackCase c = GetParam();
     const PcmLayout& l = c.layout;
     constexpr uint32_t kFrames = 3 * 44100 / 2 + 777;
-    const auto samples = c.isFloat ? test::FloatToneSamples(l.channels, kFrames) : test::ToneSamples(l, kFrames);
+    const auto samples =
+        c.isFloat ? test::FloatToneSamples(l.channels, kFrames) : test::ToneSamples(l, kFrames);
     const auto wave = Wave(Describe(c), c, samples);
     const auto file = Compress(wave, Describe(c), c.options);
     const uint32_t frameBytes = l.channels * test::SampleBytes(l);
@@ -88,10 +95,12 @@ TEST_P(PluginWavPackLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWrite
     int32_t opened = PPI_FAIL;
     auto plugin = hosted_.Open(file, &opened);
     ASSERT_EQ(opened, PPI_OK);
-    for (const uint64_t first : {uint64_t{30001}, uint64_t{0}, uint64_t{4095}, uint64_t{kFrames / 2}, uint64_t{1}, uint64_t{kFrames - 7}}) {
+    for (const uint64_t first : {uint64_t{30001}, uint64_t{0}, uint64_t{4095}, uint64_t{kFrames / 2},
+                                 uint64_t{1}, uint64_t{kFrames - 7}}) {
         const uint64_t last = std::min<uint64_t>(first + 5000, kFrames - 1);
         const auto got = test::ReadRange(*plugin, first, last);
-        const std::vector<uint8_t> want(samples.begin() + first * frameBytes, samples.begin() + (last + 1) * frameBytes);
+        const std::vector<uint8_t> want(samples.begin() + first * frameBytes,
+                                        samples.begin() + (last + 1) * frameBytes);
         EXPECT_TRUE(got == want) << "from frame " << first;
     }
 
@@ -101,8 +110,9 @@ TEST_P(PluginWavPackLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWrite
     auto expected = test::ExpectedWords(samples, static_cast<uint16_t>(8 * test::SampleBytes(l)));
     if (l.bits == 8) {
         // 8-bit samples are unsigned.
-        std::transform(expected.begin(), expected.end(), expected.begin(),
-                       [](int32_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w) ^ 0x80000000u); });
+        std::transform(expected.begin(), expected.end(), expected.begin(), [](int32_t w) {
+            return static_cast<int32_t>(static_cast<uint32_t>(w) ^ 0x80000000u);
+        });
     }
     if (c.isFloat) {
         // The output scales float samples to its integer words: as it does those of the WAVE source.
@@ -112,17 +122,20 @@ TEST_P(PluginWavPackLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWrite
     const auto played = test::PlayedWords(test::ReadWrittenStream(rendered.output), expected.size());
     ASSERT_EQ(played.size(), expected.size());
     const auto mismatch = std::mismatch(played.begin(), played.end(), expected.begin());
-    EXPECT_TRUE(mismatch.first == played.end()) << "first difference at word " << (mismatch.first - played.begin()) << ": "
-                                                << *mismatch.first << " for " << *mismatch.second;
+    EXPECT_TRUE(mismatch.first == played.end())
+        << "first difference at word " << (mismatch.first - played.begin()) << ": " << *mismatch.first
+        << " for " << *mismatch.second;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PluginWavPackLayoutTest,
-                         ::testing::Values(WavPackCase{{8, 1, 44100}, false, ""}, WavPackCase{{16, 2, 44100}, false, ""},
-                                           WavPackCase{{20, 2, 96000}, false, "-hh"}, WavPackCase{{24, 6, 96000}, false, "-x3"},
-                                           WavPackCase{{32, 2, 192000}, false, ""}, WavPackCase{{24, 2, 384000}, false, "-f"},
-                                           WavPackCase{{16, 8, 48000}, false, ""}, WavPackCase{{32, 2, 96000}, true, ""},
-                                           WavPackCase{{24, 2, 96000}, false, "-b3 -c"}, WavPackCase{{32, 2, 48000}, true, "-b4 -c"}),
-                         [](const auto& info) { return Describe(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PluginWavPackLayoutTest,
+    ::testing::Values(WavPackCase{{8, 1, 44100}, false, ""}, WavPackCase{{16, 2, 44100}, false, ""},
+                      WavPackCase{{20, 2, 96000}, false, "-hh"}, WavPackCase{{24, 6, 96000}, false, "-x3"},
+                      WavPackCase{{32, 2, 192000}, false, ""}, WavPackCase{{24, 2, 384000}, false, "-f"},
+                      WavPackCase{{16, 8, 48000}, false, ""}, WavPackCase{{32, 2, 96000}, true, ""},
+                      WavPackCase{{24, 2, 96000}, false, "-b3 -c"},
+                      WavPackCase{{32, 2, 48000}, true, "-b4 -c"}),
+    [](const auto& info) { return Describe(info.param); });
 
 TEST_F(PluginWavPackTest, HybridWithoutItsCorrectionFilePlaysTheLossyPart)
 {
@@ -191,7 +204,8 @@ TEST_F(PluginWavPackTest, DsdComesOutAsTheWordsOfItsDsdiffSourceInBothLayouts)
         const std::string name = std::to_string(c.rate) + "-" + std::to_string(c.channels);
         SCOPED_TRACE(name);
         const auto sound = DsdSound(c.channels, c.bytesPerChannel);
-        const auto dff = dir_.Write(name + ".dff", test::DffBuilder().Properties(c.rate, c.channels).Sound(sound).Build());
+        const auto dff =
+            dir_.Write(name + ".dff", test::DffBuilder().Properties(c.rate, c.channels).Sound(sound).Build());
         const auto wv = Compress(dff, name, "-w 'Title=DSD title'");
         int32_t result = PPI_FAIL;
         auto source = hosted_.Open(dff, &result);
@@ -212,11 +226,14 @@ TEST_F(PluginWavPackTest, DsdComesOutAsTheWordsOfItsDsdiffSourceInBothLayouts)
             ASSERT_EQ(source->GetTotalFrames(&frames), PPI_OK);
             ASSERT_EQ(packed->GetTotalFrames(&packedFrames), PPI_OK);
             EXPECT_EQ(frames, packedFrames);
-            for (const auto& [first, last] : {std::pair<uint64_t, uint64_t>{0, frames - 1}, {frames / 3, frames / 3 + 700},
-                                              {5, 4000}, {frames - 2, frames + 5}}) {
+            for (const auto& [first, last] : {std::pair<uint64_t, uint64_t>{0, frames - 1},
+                                              {frames / 3, frames / 3 + 700},
+                                              {5, 4000},
+                                              {frames - 2, frames + 5}}) {
                 const auto got = test::ReadRange(*packed, first, last);
                 EXPECT_FALSE(got.empty());
-                EXPECT_TRUE(got == test::ReadRange(*source, first, last)) << "mode " << mode << " from " << first;
+                EXPECT_TRUE(got == test::ReadRange(*source, first, last))
+                    << "mode " << mode << " from " << first;
             }
         }
         const auto info = hosted_.ReadThroughSource(wv);
@@ -229,7 +246,8 @@ TEST_F(PluginWavPackTest, DsdPlaysThroughTheFileWriterNativelyAndAsDopLikeItsDsd
 {
     const uint16_t channels = 2;
     const auto sound = DsdSound(channels, 2822400 / 8 / 2);
-    const auto dff = dir_.Write("dsd.dff", test::DffBuilder().Properties(2822400, channels).Sound(sound).Build());
+    const auto dff =
+        dir_.Write("dsd.dff", test::DffBuilder().Properties(2822400, channels).Sound(sound).Build());
     const auto wv = Compress(dff, "dsd");
 
     const auto native = test::Render(dir_, "native-wv", {wv}, {"--dsd", "native", "--type", "33"});
@@ -243,7 +261,8 @@ TEST_F(PluginWavPackTest, DsdPlaysThroughTheFileWriterNativelyAndAsDopLikeItsDsd
     const auto fromSource = test::DsdiffSound(nativeSource.output);
     const size_t compared = static_cast<size_t>(first - carried.begin()) + sound.size();
     ASSERT_GE(fromSource.size(), compared);
-    EXPECT_TRUE(std::equal(carried.begin(), carried.begin() + static_cast<std::ptrdiff_t>(compared), fromSource.begin()));
+    EXPECT_TRUE(std::equal(carried.begin(), carried.begin() + static_cast<std::ptrdiff_t>(compared),
+                           fromSource.begin()));
 
     // DoP words never are zero: the streams are the same from their first word on.
     const auto dop = test::Render(dir_, "dop-wv", {wv}, {"--dsd", "dop"});
@@ -278,7 +297,8 @@ TEST_F(PluginWavPackTest, HostileFilesAreRefusedOrPlayWhatIsSound)
     }
 
     // A file cut inside the audio plays what it holds, sample for sample.
-    const auto cut = hosted_.ReadThroughSource(dir_.Write("cut.wv", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
+    const auto cut = hosted_.ReadThroughSource(
+        dir_.Write("cut.wv", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
     ASSERT_EQ(cut.result, kResultOk);
     EXPECT_GT(cut.bytes.size(), 0u);
     EXPECT_LT(cut.bytes.size(), samples.size());

@@ -15,14 +15,16 @@ Rendering Render(const TempDir& dir, const std::string& name, const std::vector<
     for (const auto& file : files) {
         args.push_back(file.string());
     }
-    rendering.result = RunProgram("sonavel-cli", args, {"XDG_CONFIG_HOME=" + (dir.Path() / "config").string()});
+    rendering.result =
+        RunProgram("sonavel-cli", args, {"XDG_CONFIG_HOME=" + (dir.Path() / "config").string()});
     rendering.restarted = std::filesystem::exists(rendering.output.string() + ".2.wav");
     return rendering;
 }
 
 std::vector<int32_t> PlayedWords(const WrittenStream& stream, size_t count)
 {
-    const auto first = std::find_if(stream.words.begin(), stream.words.end(), [](int32_t w) { return w != 0; });
+    const auto first =
+        std::find_if(stream.words.begin(), stream.words.end(), [](int32_t w) { return w != 0; });
     const auto available = static_cast<size_t>(stream.words.end() - first);
     return std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(std::min(count, available)));
 }

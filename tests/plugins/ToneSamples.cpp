@@ -17,7 +17,8 @@ double Tone(uint32_t n, uint16_t ch, uint32_t& noise)
 
 std::string Describe(const PcmLayout& layout)
 {
-    return std::to_string(layout.bits) + "bit_" + std::to_string(layout.channels) + "ch_" + std::to_string(layout.rate);
+    return std::to_string(layout.bits) + "bit_" + std::to_string(layout.channels) + "ch_" +
+           std::to_string(layout.rate);
 }
 
 std::vector<uint8_t> ToneSamples(const PcmLayout& layout, uint32_t frames)
@@ -29,7 +30,8 @@ std::vector<uint8_t> ToneSamples(const PcmLayout& layout, uint32_t frames)
     uint32_t noise = 12345;
     for (uint32_t n = 0; n < frames; ++n) {
         for (uint16_t ch = 0; ch < layout.channels; ++ch) {
-            auto v = static_cast<int64_t>(Tone(n, ch, noise) * full) * (int64_t{1} << (8 * bytes - layout.bits));
+            auto v =
+                static_cast<int64_t>(Tone(n, ch, noise) * full) * (int64_t{1} << (8 * bytes - layout.bits));
             if (layout.bits == 8) {
                 v += 128;
             }
