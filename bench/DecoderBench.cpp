@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sonavel::bench::Best;
+using sonavel::bench::MakeMusicWave;
 using sonavel::bench::ReadThroughPlugin;
 using sonavel::bench::Shell;
 
@@ -29,15 +30,7 @@ struct Row {
     std::string make;
     std::string reference;
     const char* extension;
-    bool dsd;
 };
-
-void PutBe(std::ofstream& out, uint64_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.put(static_cast<char>(value >> (8 * i)));
-    }
-}
 
 // A stereo DSD64 DSDIFF file: a first-order sigma-delta modulation of two sines.
 bool WriteDsdiff(const fs::path& path, int seconds)
@@ -60,37 +53,9 @@ bool WriteDsdiff(const fs::path& path, int seconds)
         }
     }
     std::ofstream out(path, std::ios::binary);
-    const uint64_t prop = 4 + (12 + 4) + (12 + 2 + 8) + (12 + 4);
-    const uint64_t form = 4 + (12 + 4) + (12 + prop) + (12 + sound.size());
-    out.write("FRM8", 4);
-    PutBe(out, form, 8);
-    out.write("DSD FVER", 8);
-    PutBe(out, 4, 8);
-    PutBe(out, 0x01050000, 4);
-    out.write("PROP", 4);
-    PutBe(out, prop, 8);
-    out.write("SND FS  ", 8);
-    PutBe(out, 4, 8);
-    PutBe(out, kRate, 4);
-    out.write("CHNL", 4);
-    PutBe(out, 10, 8);
-    PutBe(out, 2, 2);
-    out.write("SLFTSRGT", 8);
-    out.write("CMPR", 4);
-    PutBe(out, 4, 8);
-    out.write("DSD ", 4);
-    out.write("DSD ", 4);
-    PutBe(out, sound.size(), 8);
+    sonavel::bench::WriteStereoDsdiffHeader(out, kRate, sound.size());
     out.write(sound.data(), static_cast<std::streamsize>(sound.size()));
     return static_cast<bool>(out);
-}
-
-bool MakeWave(const fs::path& wave, int bits, int rate, int seconds)
-{
-    // Pink noise under a sweep: a bit rate like that of music, so the residual decoding counts.
-    return Shell("sox -n -r " + std::to_string(rate) + " -b " + std::to_string(bits) + " -c 2 '" +
-                 wave.string() + "' synth " + std::to_string(seconds) +
-                 " sine 200-3000 pinknoise remix 1,2 1,2 vol 0.4 2>/dev/null");
 }
 
 } // namespace
@@ -105,7 +70,7 @@ int main()
     const fs::path hires = dir / "hires.wav";
     const fs::path dff = dir / "disc.dff";
     std::printf("making the sources with sox and a sigma-delta modulator...\n");
-    if (!MakeWave(cd, 16, 44100, 180) || !MakeWave(hires, 24, 96000, 60) || !WriteDsdiff(dff, 30)) {
+    if (!MakeMusicWave(cd, 16, 44100, 180) || !MakeMusicWave(hires, 24, 96000, 60) || !WriteDsdiff(dff, 30)) {
         std::fprintf(stderr, "making the sources failed\n");
         return 1;
     }
@@ -114,17 +79,17 @@ int main()
     const std::string wvunpack = "wvunpack -q -y FILE -o /dev/null";
     const Row rows[] = {
         {"ALAC 16-bit 44.1 kHz stereo, 3 min", ffmpeg + "'" + cd.string() + "' -c:a alac FILE", ffmpegNull,
-         "m4a", false},
+         "m4a"},
         {"ALAC 24-bit 96 kHz stereo, 1 min", ffmpeg + "'" + hires.string() + "' -c:a alac FILE", ffmpegNull,
-         "m4a", false},
+         "m4a"},
         {"AAC 256 kb/s 44.1 kHz stereo, 3 min", ffmpeg + "'" + cd.string() + "' -c:a aac -b:a 256k FILE",
-         ffmpegNull, "m4a", false},
+         ffmpegNull, "m4a"},
         {"WavPack 16-bit 44.1 kHz stereo, 3 min", "wavpack -q -y '" + cd.string() + "' -o FILE", wvunpack,
-         "wv", false},
+         "wv"},
         {"WavPack 24-bit 96 kHz stereo -hh, 1 min", "wavpack -q -y -hh '" + hires.string() + "' -o FILE",
-         wvunpack, "wv", false},
+         wvunpack, "wv"},
         {"WavPack DSD64 stereo (DoP words), 30 s", "wavpack -q -y '" + dff.string() + "' -o FILE", wvunpack,
-         "wv", true},
+         "wv"},
     };
     const auto withFile = [](const std::string& command, const fs::path& file) {
         const size_t at = command.find("FILE");

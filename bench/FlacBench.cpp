@@ -43,9 +43,7 @@ int main()
         const fs::path wave = dir / "music.wav";
         const fs::path flac = dir / "music.flac";
         std::printf("making %s with sox and flac...\n", f.label);
-        // Pink noise under a sweep: a bit rate like that of music, so the residual decoding counts.
-        if (!Shell("sox -n -r " + std::to_string(f.rate) + " -b " + std::to_string(f.bits) + " -c 2 '" + wave.string() +
-                   "' synth " + std::to_string(f.seconds) + " sine 200-3000 pinknoise remix 1,2 1,2 vol 0.4 2>/dev/null") ||
+        if (!sonavel::bench::MakeMusicWave(wave, f.bits, f.rate, f.seconds) ||
             !Shell("flac -s -f -o '" + flac.string() + "' '" + wave.string() + "' 2>/dev/null")) {
             std::fprintf(stderr, "sox or flac failed\n");
             return 1;

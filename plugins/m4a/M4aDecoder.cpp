@@ -106,8 +106,7 @@ void M4aDecoder::Close()
     rate_ = channels_ = bytes_ = frameBytes_ = 0;
     origin_ = decodedEnd_ = 0;
     timings_.clear();
-    pending_.clear();
-    pendingOffset_ = 0;
+    pending_.Clear();
     nextFrame_ = 0;
 }
 
@@ -248,6 +247,7 @@ bool M4aDecoder::OpenCodec(pcm::PcmStream& stream)
     }
     stream.bytesPerSample = static_cast<uint16_t>(bytes_);
     frameBytes_ = bytes_ * channels_;
+    pending_.SetFrameBytes(frameBytes_);
     return true;
 }
 
@@ -263,8 +263,8 @@ bool M4aDecoder::FindLength(pcm::PcmStream& stream)
     const int64_t start = st.start_time != AV_NOPTS_VALUE ? SampleOf(st.start_time) : 0;
     int64_t end = 0;
     if (st.duration == AV_NOPTS_VALUE || st.duration <= 0 || std::abs(start) > kMaxTrackFrames ||
-        SampleOf(st.duration) > kMaxTrackFrames || __builtin_add_overflow(SampleOf(st.duration), start, &end) ||
-        end <= origin_) {
+        SampleOf(st.duration) > kMaxTrackFrames ||
+        __builtin_add_overflow(SampleOf(st.duration), start, &end) || end <= origin_) {
         return false;
     }
     stream.totalFrames = static_cast<uint64_t>(end - origin_);
@@ -374,7 +374,7 @@ M4aDecoder::Step M4aDecoder::DecodeNext()
         if (!kept) {
             return Step::Error;
         }
-        if (pendingOffset_ < pending_.size()) {
+        if (!pending_.Empty()) {
             return Step::Frame;
         }
     }
@@ -405,18 +405,13 @@ bool M4aDecoder::KeepFrame()
     const auto skip =
         static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(nextFrame_) - index, 0, f.nb_samples));
     const size_t frames = static_cast<size_t>(f.nb_samples) - skip;
-    if (pendingOffset_ == pending_.size()) {
-        pending_.clear();
-        pendingOffset_ = 0;
-    }
-    const size_t start = pending_.size();
-    pending_.resize(start + frames * frameBytes_);
+    uint8_t* const block = pending_.Append(frames);
     const bool planar = av_sample_fmt_is_planar(format) != 0;
     for (uint32_t c = 0; c < channels_; ++c) {
         const uint8_t* base = planar ? f.extended_data[c] : f.extended_data[0];
         const size_t first = planar ? skip : skip * channels_ + c;
         const size_t stride = planar ? 1 : channels_;
-        uint8_t* out = pending_.data() + start + size_t{c} * bytes_;
+        uint8_t* out = block + size_t{c} * bytes_;
         if (is16) {
             pcm::PackSamples(reinterpret_cast<const int16_t*>(base) + first, frames, stride, 16, 2, out,
                              frameBytes_);
@@ -430,21 +425,14 @@ bool M4aDecoder::KeepFrame()
 
 uint32_t M4aDecoder::TakePending(uint8_t* out, uint32_t count)
 {
-    const size_t available = (pending_.size() - pendingOffset_) / frameBytes_;
-    const auto taken = static_cast<uint32_t>(std::min<size_t>(available, count));
-    if (taken == 0) {
-        return 0;
-    }
-    std::memcpy(out, pending_.data() + pendingOffset_, size_t{taken} * frameBytes_);
-    pendingOffset_ += size_t{taken} * frameBytes_;
+    const uint32_t taken = pending_.Take(out, count);
     nextFrame_ += taken;
     return taken;
 }
 
 bool M4aDecoder::SeekTo(uint64_t frame)
 {
-    pending_.clear();
-    pendingOffset_ = 0;
+    pending_.Clear();
     flushed_ = false;
     // Near the start the preroll reaches into the delay before the track, where the decoder starts.
     const int64_t from = static_cast<int64_t>(frame) - (isAac_ ? kAacPreroll : 0);

@@ -2,6 +2,7 @@
 
 #include "Mp4Timing.h"
 #include "PcmDecoder.h"
+#include "PendingFrames.h"
 
 #include <cstdint>
 #include <vector>
@@ -71,9 +72,8 @@ private:
     // The track's frame after the last decoded one, for frames that come without a time.
     int64_t decodedEnd_ = 0;
     std::vector<TrackTiming> timings_;
-    // Decoded frames not yet delivered, packed as delivered; the first is frame nextFrame_.
-    std::vector<uint8_t> pending_;
-    size_t pendingOffset_ = 0;
+    // Decoded frames not yet delivered; the first is frame nextFrame_.
+    pcm::PendingFrames pending_;
     uint64_t nextFrame_ = 0;
 };
 

@@ -1,4 +1,6 @@
 #include "tests/plugins/HostedPlugins.h"
+#include "tests/plugins/HostileFiles.h"
+#include "tests/plugins/PcmDelivery.h"
 #include "tests/plugins/ToneSamples.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
@@ -42,31 +44,7 @@ TEST_P(PluginFlacLayoutTest, DecodesBitPerfectAndSeeksToTheExactSample)
     constexpr uint32_t kFrames = 3 * 4096 + 1234;
     const auto samples = test::ToneSamples(c, kFrames);
     const auto file = Encode(Describe(c), c, samples);
-    const uint32_t frameBytes = c.channels * ((c.bits + 7) / 8);
-
-    const auto whole = hosted_.ReadThroughSource(file);
-    ASSERT_EQ(whole.result, kResultOk);
-    const WAVEFORMATEX& f = whole.info.format;
-    EXPECT_EQ(whole.info.formatName, u"FLAC");
-    EXPECT_EQ(f.wFormatTag, 1);
-    EXPECT_EQ(f.nChannels, c.channels);
-    EXPECT_EQ(f.nSamplesPerSec, c.rate);
-    EXPECT_EQ(f.wBitsPerSample, 8 * ((c.bits + 7) / 8));
-    EXPECT_EQ(f.nBlockAlign, frameBytes);
-    EXPECT_EQ(whole.info.dataBytes, samples.size());
-    EXPECT_EQ(whole.info.lengthFrames, (uint64_t{kFrames} * 75 + c.rate - 1) / c.rate);
-    EXPECT_TRUE(whole.bytes == samples);
-
-    int32_t opened = PPI_FAIL;
-    auto plugin = hosted_.Open(file, &opened);
-    ASSERT_EQ(opened, PPI_OK);
-    // Forward, backward, across block boundaries, and the very end.
-    for (const uint64_t first : {uint64_t{4097}, uint64_t{0}, uint64_t{4095}, uint64_t{kFrames / 2}, uint64_t{1}, uint64_t{kFrames - 7}}) {
-        const uint64_t last = std::min<uint64_t>(first + 5000, kFrames - 1);
-        const auto got = test::ReadRange(*plugin, first, last);
-        const std::vector<uint8_t> want(samples.begin() + first * frameBytes, samples.begin() + (last + 1) * frameBytes);
-        EXPECT_TRUE(got == want) << "from frame " << first;
-    }
+    test::ExpectDeliversExactly(hosted_, file, u"FLAC", c, 1, samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PluginFlacLayoutTest,
@@ -106,7 +84,7 @@ TEST_F(PluginFlacTest, HostileFilesAreRefusedOrReadShortWithoutHarm)
         return out;
     };
     // STREAMINFO's body starts at 8: block sizes, frame sizes, then rate/channels/bits/total samples.
-    const std::vector<std::pair<std::string, std::vector<uint8_t>>> refused = {
+    const test::NamedImages refused = {
         {"empty", {}},
         {"magic only", {'f', 'L', 'a', 'C'}},
         {"not flac", std::vector<uint8_t>(4096, 0x5A)},
@@ -115,28 +93,9 @@ TEST_F(PluginFlacTest, HostileFilesAreRefusedOrReadShortWithoutHarm)
         {"zero rate", patched(8 + 10, {0, 0, 0x01})},
         {"huge metadata block", patched(4, {0x00, 0xFF, 0xFF, 0xFF})},
     };
-    for (const auto& [name, bytes] : refused) {
-        int32_t result = PPI_OK;
-        auto plugin = hosted_.Open(dir_.Write("bad.flac", bytes), &result);
-        EXPECT_EQ(result, PPI_FAIL) << name;
-        uint64_t frames = 0;
-        EXPECT_EQ(plugin->GetTotalFrames(&frames), PPI_FAIL) << name;
-        EXPECT_TRUE(test::ReadRange(*plugin, 0, 10).empty()) << name;
-    }
-
-    // A file cut inside the audio plays what it holds, sample for sample.
-    const auto cut = hosted_.ReadThroughSource(dir_.Write("cut.flac", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
-    ASSERT_EQ(cut.result, kResultOk);
-    EXPECT_GT(cut.bytes.size(), 0u);
-    EXPECT_LT(cut.bytes.size(), samples.size());
-    EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.end(), samples.begin()));
-
-    // Damage in the middle of the audio: the reads fail or go on, but never crash.
-    auto damaged = good;
-    for (size_t i = good.size() / 3; i < good.size() / 3 + 200; ++i) {
-        damaged[i] ^= 0xA5;
-    }
-    hosted_.ReadThroughSource(dir_.Write("damaged.flac", damaged));
+    test::ExpectRefused(hosted_, dir_, "flac", refused);
+    // A file cut inside the audio plays what it holds; damage in the audio does no harm.
+    test::ExpectCutAndDamagedFilesPlaySafely(hosted_, dir_, "flac", good, samples, good.size() / 3);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/plugins/AlacCaf.h"
 #include "tests/plugins/HostedPlugins.h"
+#include "tests/plugins/HostileFiles.h"
+#include "tests/plugins/PcmDelivery.h"
 #include "tests/plugins/RenderedPlayback.h"
 #include "tests/plugins/ToneSamples.h"
 #include "tests/support/Shell.h"
@@ -84,34 +86,8 @@ TEST_P(PluginAlacLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWriterAn
     const uint32_t frames = c.stored ? 4 * 4096 : 3 * 4096 + 1234;
     const auto samples = test::ToneSamples(l, frames);
     const auto file = EncodeAlac(Describe(l), c, samples);
-    const uint32_t frameBytes = l.channels * test::SampleBytes(l);
-
-    const auto whole = hosted_.ReadThroughSource(file);
-    ASSERT_EQ(whole.result, kResultOk);
-    const WAVEFORMATEX& f = whole.info.format;
-    // The display lights its lossless label for this text.
-    EXPECT_EQ(whole.info.formatName, u"M4A");
-    EXPECT_EQ(f.wFormatTag, 1);
-    EXPECT_EQ(f.nChannels, l.channels);
-    EXPECT_EQ(f.nSamplesPerSec, l.rate);
-    EXPECT_EQ(f.wBitsPerSample, 8 * test::SampleBytes(l));
-    EXPECT_EQ(f.nBlockAlign, frameBytes);
-    EXPECT_EQ(whole.info.dataBytes, samples.size());
-    EXPECT_EQ(whole.info.lengthFrames, (uint64_t{frames} * 75 + l.rate - 1) / l.rate);
-    EXPECT_TRUE(whole.bytes == samples);
-
-    int32_t opened = PPI_FAIL;
-    auto plugin = hosted_.Open(file, &opened);
-    ASSERT_EQ(opened, PPI_OK);
-    // Forward, backward, across packet boundaries, and the very end.
-    for (const uint64_t first : {uint64_t{4097}, uint64_t{0}, uint64_t{4095}, uint64_t{frames / 2},
-                                 uint64_t{1}, uint64_t{frames - 7}}) {
-        const uint64_t last = std::min<uint64_t>(first + 5000, frames - 1);
-        const auto got = test::ReadRange(*plugin, first, last);
-        const std::vector<uint8_t> want(samples.begin() + first * frameBytes,
-                                        samples.begin() + (last + 1) * frameBytes);
-        EXPECT_TRUE(got == want) << "from frame " << first;
-    }
+    // The display lights its lossless label for the format text "M4A".
+    test::ExpectDeliversExactly(hosted_, file, u"M4A", l, 1, samples);
 
     const auto rendered = test::Render(dir_, Describe(l), {file}, {"--channels", std::to_string(l.channels)});
     ASSERT_EQ(rendered.result.status, 0) << rendered.result.err;
@@ -131,18 +107,9 @@ TEST_F(PluginM4aTest, AnAlbumOfThreeTracksPlaysWithoutAGap)
     const PcmLayout l{24, 2, 48000};
     const auto samples = test::ToneSamples(l, 3 * 48000);
     const auto album = Wave("album", l, samples);
-    std::vector<std::filesystem::path> tracks;
-    for (const std::string trim : {"trim 0s 50017s", "trim 50017s 41000s", "trim 91017s"}) {
-        const auto part = dir_.Path() / ("part" + std::to_string(tracks.size()) + ".wav");
-        ASSERT_TRUE(Shell("sox " + Quoted(album) + " " + Quoted(part) + " " + trim));
-        tracks.push_back(Encode(part, part.stem().string(), "alac"));
-    }
-    const auto rendered = test::Render(dir_, "album", tracks);
-    ASSERT_EQ(rendered.result.status, 0) << rendered.result.err;
-    EXPECT_NE(rendered.result.out.find("tracks: 3, underruns: 0"), std::string::npos) << rendered.result.out;
-    EXPECT_FALSE(rendered.restarted);
-    const auto expected = test::ExpectedWords(samples, 24);
-    EXPECT_EQ(test::PlayedWords(test::ReadWrittenStream(rendered.output), expected.size()), expected);
+    test::ExpectAlbumPlaysWithoutAGap(dir_, album, samples, [this](const std::filesystem::path& part) {
+        return Encode(part, part.stem().string(), "alac");
+    });
 }
 
 TEST_F(PluginM4aTest, AacIsTrimmedSampleExactlyAsFfmpegDecodesItAndAnAlbumKeepsEveryTrackLength)
@@ -236,36 +203,16 @@ TEST_F(PluginM4aTest, HostileFilesAreRefusedOrPlayWhatIsSound)
     // The sample tables first, as a file made for streaming has them: a cut file keeps them.
     const auto good = test::ReadFileBytes(Encode(wave, "good", "alac", "-movflags +faststart"));
     const auto tail = test::ReadFileBytes(Encode(wave, "tail", "alac"));
-    const std::vector<std::pair<std::string, std::vector<uint8_t>>> refused = {
+    const test::NamedImages refused = {
         {"empty", {}},
         {"not mp4", std::vector<uint8_t>(4096, 0x5A)},
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
         {"sample tables cut off",
          std::vector<uint8_t>(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(tail.size() - 300))},
     };
-    for (const auto& [name, bytes] : refused) {
-        int32_t result = PPI_OK;
-        auto plugin = hosted_.Open(dir_.Write("bad.m4a", bytes), &result);
-        EXPECT_EQ(result, PPI_FAIL) << name;
-        uint64_t frames = 0;
-        EXPECT_EQ(plugin->GetTotalFrames(&frames), PPI_FAIL) << name;
-        EXPECT_TRUE(test::ReadRange(*plugin, 0, 10).empty()) << name;
-    }
-
-    // A file cut inside the audio plays what it holds, sample for sample.
-    const auto cut = hosted_.ReadThroughSource(
-        dir_.Write("cut.m4a", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
-    ASSERT_EQ(cut.result, kResultOk);
-    EXPECT_GT(cut.bytes.size(), 0u);
-    EXPECT_LT(cut.bytes.size(), samples.size());
-    EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.end(), samples.begin()));
-
-    // Damage in the audio: the reads fail or go on, but never crash or hang.
-    auto damaged = good;
-    for (size_t i = good.size() / 2; i < good.size() / 2 + 300; ++i) {
-        damaged[i] ^= 0xA5;
-    }
-    hosted_.ReadThroughSource(dir_.Write("damaged.m4a", damaged));
+    test::ExpectRefused(hosted_, dir_, "m4a", refused);
+    // A file cut inside the audio plays what it holds; damage in the audio does no harm.
+    test::ExpectCutAndDamagedFilesPlaySafely(hosted_, dir_, "m4a", good, samples, good.size() / 2);
 }
 
 } // namespace

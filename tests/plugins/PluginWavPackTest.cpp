@@ -1,4 +1,6 @@
 #include "tests/plugins/HostedPlugins.h"
+#include "tests/plugins/HostileFiles.h"
+#include "tests/plugins/PcmDelivery.h"
 #include "tests/plugins/RenderedPlayback.h"
 #include "tests/plugins/ToneSamples.h"
 #include "tests/support/DffBuilder.h"
@@ -77,32 +79,7 @@ TEST_P(PluginWavPackLayoutTest, DecodesBitPerfectThroughThePlugInAndTheFileWrite
         c.isFloat ? test::FloatToneSamples(l.channels, kFrames) : test::ToneSamples(l, kFrames);
     const auto wave = Wave(Describe(c), c, samples);
     const auto file = Compress(wave, Describe(c), c.options);
-    const uint32_t frameBytes = l.channels * test::SampleBytes(l);
-
-    const auto whole = hosted_.ReadThroughSource(file);
-    ASSERT_EQ(whole.result, kResultOk);
-    const WAVEFORMATEX& f = whole.info.format;
-    EXPECT_EQ(whole.info.formatName, u"WV");
-    EXPECT_EQ(f.wFormatTag, c.isFloat ? 3 : 1);
-    EXPECT_EQ(f.nChannels, l.channels);
-    EXPECT_EQ(f.nSamplesPerSec, l.rate);
-    EXPECT_EQ(f.wBitsPerSample, 8 * test::SampleBytes(l));
-    EXPECT_EQ(f.nBlockAlign, frameBytes);
-    EXPECT_EQ(whole.info.dataBytes, samples.size());
-    EXPECT_EQ(whole.info.lengthFrames, (uint64_t{kFrames} * 75 + l.rate - 1) / l.rate);
-    EXPECT_TRUE(whole.bytes == samples);
-
-    int32_t opened = PPI_FAIL;
-    auto plugin = hosted_.Open(file, &opened);
-    ASSERT_EQ(opened, PPI_OK);
-    for (const uint64_t first : {uint64_t{30001}, uint64_t{0}, uint64_t{4095}, uint64_t{kFrames / 2},
-                                 uint64_t{1}, uint64_t{kFrames - 7}}) {
-        const uint64_t last = std::min<uint64_t>(first + 5000, kFrames - 1);
-        const auto got = test::ReadRange(*plugin, first, last);
-        const std::vector<uint8_t> want(samples.begin() + first * frameBytes,
-                                        samples.begin() + (last + 1) * frameBytes);
-        EXPECT_TRUE(got == want) << "from frame " << first;
-    }
+    test::ExpectDeliversExactly(hosted_, file, u"WV", l, c.isFloat ? 3 : 1, samples);
 
     const std::vector<std::string> options{"--channels", std::to_string(l.channels)};
     const auto rendered = test::Render(dir_, Describe(c), {file}, options);
@@ -155,18 +132,9 @@ TEST_F(PluginWavPackTest, AnAlbumOfThreeTracksPlaysWithoutAGap)
     const WavPackCase c{{24, 2, 48000}, false, ""};
     const auto samples = test::ToneSamples(c.layout, 3 * 48000);
     const auto album = Wave("album", c, samples);
-    std::vector<std::filesystem::path> tracks;
-    for (const std::string trim : {"trim 0s 50017s", "trim 50017s 41000s", "trim 91017s"}) {
-        const auto part = dir_.Path() / ("part" + std::to_string(tracks.size()) + ".wav");
-        ASSERT_TRUE(Shell("sox " + Quoted(album) + " " + Quoted(part) + " " + trim));
-        tracks.push_back(Compress(part, part.stem().string()));
-    }
-    const auto rendered = test::Render(dir_, "album", tracks);
-    ASSERT_EQ(rendered.result.status, 0) << rendered.result.err;
-    EXPECT_NE(rendered.result.out.find("tracks: 3, underruns: 0"), std::string::npos) << rendered.result.out;
-    EXPECT_FALSE(rendered.restarted);
-    const auto expected = test::ExpectedWords(samples, 24);
-    EXPECT_EQ(test::PlayedWords(test::ReadWrittenStream(rendered.output), expected.size()), expected);
+    test::ExpectAlbumPlaysWithoutAGap(dir_, album, samples, [this](const std::filesystem::path& part) {
+        return Compress(part, part.stem().string());
+    });
 }
 
 TEST_F(PluginWavPackTest, Apev2TagsGiveTitleAndArtist)
@@ -282,34 +250,14 @@ TEST_F(PluginWavPackTest, HostileFilesAreRefusedOrPlayWhatIsSound)
     const WavPackCase c{{16, 2, 44100}, false, ""};
     const auto samples = test::ToneSamples(c.layout, 100000);
     const auto good = test::ReadFileBytes(Compress(Wave("source", c, samples), "good"));
-    const std::vector<std::pair<std::string, std::vector<uint8_t>>> refused = {
+    const test::NamedImages refused = {
         {"empty", {}},
         {"not wavpack", std::vector<uint8_t>(4096, 0x5A)},
         {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
     };
-    for (const auto& [name, bytes] : refused) {
-        int32_t result = PPI_OK;
-        auto plugin = hosted_.Open(dir_.Write("bad.wv", bytes), &result);
-        EXPECT_EQ(result, PPI_FAIL) << name;
-        uint64_t frames = 0;
-        EXPECT_EQ(plugin->GetTotalFrames(&frames), PPI_FAIL) << name;
-        EXPECT_TRUE(test::ReadRange(*plugin, 0, 10).empty()) << name;
-    }
-
-    // A file cut inside the audio plays what it holds, sample for sample.
-    const auto cut = hosted_.ReadThroughSource(
-        dir_.Write("cut.wv", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)));
-    ASSERT_EQ(cut.result, kResultOk);
-    EXPECT_GT(cut.bytes.size(), 0u);
-    EXPECT_LT(cut.bytes.size(), samples.size());
-    EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.end(), samples.begin()));
-
-    // Damage in the audio: the reads fail or go on, but never crash or hang.
-    auto damaged = good;
-    for (size_t i = good.size() / 3; i < good.size() / 3 + 300; ++i) {
-        damaged[i] ^= 0xA5;
-    }
-    hosted_.ReadThroughSource(dir_.Write("damaged.wv", damaged));
+    test::ExpectRefused(hosted_, dir_, "wv", refused);
+    // A file cut inside the audio plays what it holds; damage in the audio does no harm.
+    test::ExpectCutAndDamagedFilesPlaySafely(hosted_, dir_, "wv", good, samples, good.size() / 3);
 }
 
 } // namespace

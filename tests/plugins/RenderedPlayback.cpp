@@ -1,5 +1,9 @@
 #include "tests/plugins/RenderedPlayback.h"
 
+#include "tests/support/Shell.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,6 +31,24 @@ std::vector<int32_t> PlayedWords(const WrittenStream& stream, size_t count)
         std::find_if(stream.words.begin(), stream.words.end(), [](int32_t w) { return w != 0; });
     const auto available = static_cast<size_t>(stream.words.end() - first);
     return std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(std::min(count, available)));
+}
+
+void ExpectAlbumPlaysWithoutAGap(
+    const TempDir& dir, const std::filesystem::path& album, const std::vector<uint8_t>& samples,
+    const std::function<std::filesystem::path(const std::filesystem::path&)>& encode)
+{
+    std::vector<std::filesystem::path> tracks;
+    for (const std::string trim : {"trim 0s 50017s", "trim 50017s 41000s", "trim 91017s"}) {
+        const auto part = dir.Path() / ("part" + std::to_string(tracks.size()) + ".wav");
+        ASSERT_TRUE(Shell("sox '" + album.string() + "' '" + part.string() + "' " + trim));
+        tracks.push_back(encode(part));
+    }
+    const auto rendered = Render(dir, "album", tracks);
+    ASSERT_EQ(rendered.result.status, 0) << rendered.result.err;
+    EXPECT_NE(rendered.result.out.find("tracks: 3, underruns: 0"), std::string::npos) << rendered.result.out;
+    EXPECT_FALSE(rendered.restarted);
+    const auto expected = ExpectedWords(samples, 24);
+    EXPECT_EQ(PlayedWords(ReadWrittenStream(rendered.output), expected.size()), expected);
 }
 
 std::vector<uint8_t> DsdiffSound(const std::filesystem::path& path)

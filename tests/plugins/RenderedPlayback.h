@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ Rendering Render(const TempDir& dir, const std::string& name, const std::vector<
 
 // The words after the output's leading silence (zero words), as many as expected or fewer.
 std::vector<int32_t> PlayedWords(const WrittenStream& stream, size_t count);
+
+// Cuts the WAVE file `album` (a stereo 48 kHz 24-bit one of three seconds, whose samples are
+// `samples`) with sox into three tracks at frames no codec block divides, makes each a file with
+// `encode`, plays the three and expects the album's samples without a gap, an underrun or a restart.
+void ExpectAlbumPlaysWithoutAGap(
+    const TempDir& dir, const std::filesystem::path& album, const std::vector<uint8_t>& samples,
+    const std::function<std::filesystem::path(const std::filesystem::path&)>& encode);
 
 // The sound bytes of the DSDIFF file the file writer writes for native DSD output.
 std::vector<uint8_t> DsdiffSound(const std::filesystem::path& path);
