@@ -75,8 +75,14 @@ ItunesGapless ReadItunesGapless(const AVDictionary* metadata)
 
 M4aDecoder::M4aDecoder()
 {
-    av_log_set_level(AV_LOG_QUIET);
-    av_max_alloc(kMaxBlockBytes);
+    // Settings of the whole library, which only this plug-in uses in the process: made once,
+    // before any instance decodes.
+    static const bool configured = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxBlockBytes);
+        return true;
+    }();
+    (void)configured;
 }
 
 M4aDecoder::~M4aDecoder()
