@@ -1,7 +1,8 @@
 // ALAC, AAC and WavPack (PCM and DSD) decoding through their plug-ins (straight reads, as the music
 // source makes them), set against ffmpeg decoding the same M4A file to its null output and wvunpack
-// unpacking the same WavPack file to nothing, in the same run. The files are made with sox,
-// ffmpeg and wavpack in a temporary folder; the DSD one from a DSDIFF file of a sigma-delta sine.
+// unpacking the same WavPack file to nothing, in the same run, by wall time and by CPU time (the
+// figure judged: it holds on a machine busy with other work). The files are made with sox, ffmpeg
+// and wavpack in a temporary folder; the DSD one from a DSDIFF file of a sigma-delta sine.
 #include "PluginReads.h"
 #include "SourceTiming.h"
 
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +61,36 @@ bool WriteDsdiff(const fs::path& path, int seconds)
     return static_cast<bool>(out);
 }
 
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// CPU seconds (user and system) that `run` costs this process and the children it waited for.
+// On a machine shared with other work the CPU time stays what the decoding costs, where the wall
+// time grows with the others' load.
+double CpuSeconds(const std::function<void()>& run)
+{
+    rusage self0{}, children0{}, self1{}, children1{};
+    getrusage(RUSAGE_SELF, &self0);
+    getrusage(RUSAGE_CHILDREN, &children0);
+    run();
+    getrusage(RUSAGE_SELF, &self1);
+    getrusage(RUSAGE_CHILDREN, &children1);
+    return Seconds(self1.ru_utime) - Seconds(self0.ru_utime) + Seconds(self1.ru_stime) - Seconds(self0.ru_stime) +
+           Seconds(children1.ru_utime) - Seconds(children0.ru_utime) + Seconds(children1.ru_stime) -
+           Seconds(children0.ru_stime);
+}
+
+double BestCpu(const std::function<void()>& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < kRepetitions; ++i) {
+        best = std::min(best, CpuSeconds(run));
+    }
+    return best;
+}
+
 } // namespace
 
 int main()
@@ -103,17 +136,23 @@ int main()
             return 1;
         }
         const std::string reference = withFile(row.reference, file);
-        const double program = Best([&] { Shell(reference); }, kRepetitions);
+        const auto runReference = [&] { Shell(reference); };
         uint64_t decoded = 0;
-        const double plugin = Best([&] { decoded = ReadThroughPlugin(*registry, file); }, kRepetitions);
-        worst = std::max(worst, plugin / program);
-        std::printf("\n%s (%.1f MB), best of %d\n", row.label, fs::file_size(file) / 1e6, kRepetitions);
-        std::printf("  %-46s %8.3f s\n", row.reference.c_str(), program);
-        std::printf("  %-46s %8.3f s   ratio %.2f (target <= 1.20), %llu bytes\n", "plug-in reads", plugin,
-                    plugin / program, static_cast<unsigned long long>(decoded));
+        const auto runPlugin = [&] { decoded = ReadThroughPlugin(*registry, file); };
+        const double program = Best(runReference, kRepetitions);
+        const double plugin = Best(runPlugin, kRepetitions);
+        const double programCpu = BestCpu(runReference);
+        const double pluginCpu = BestCpu(runPlugin);
+        worst = std::max(worst, pluginCpu / programCpu);
+        std::printf("\n%s (%.1f MB), best of %d, wall and CPU time\n", row.label, fs::file_size(file) / 1e6,
+                    kRepetitions);
+        std::printf("  %-46s %8.3f s %8.3f s\n", row.reference.c_str(), program, programCpu);
+        std::printf("  %-46s %8.3f s %8.3f s   ratio %.2f wall, %.2f CPU (target <= 1.20), %llu bytes\n",
+                    "plug-in reads", plugin, pluginCpu, plugin / program, pluginCpu / programCpu,
+                    static_cast<unsigned long long>(decoded));
         fs::remove(file);
     }
     fs::remove_all(dir);
-    std::printf("\nlargest ratio %.2f (target <= 1.20)\n", worst);
+    std::printf("\nlargest CPU time ratio %.2f (target <= 1.20)\n", worst);
     return 0;
 }
