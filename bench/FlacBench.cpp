@@ -2,10 +2,10 @@
 // the plug-in music source, set against the flac program decoding the same file to nothing in the
 // same run. The files are made with sox and flac in a
 // temporary folder: 5 minutes of 16-bit 44.1 kHz stereo and 2 minutes of 24-bit 96 kHz stereo.
+#include "PluginReads.h"
 #include "SourceTiming.h"
 
 #include "platform/Utf.h"
-#include "plugin-host/PluginCtrl.h"
 #include "sources/MusicDataPlugin.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sonavel::bench::Best;
+using sonavel::bench::ReadThroughPlugin;
 using sonavel::bench::Shell;
 
 constexpr int kRepetitions = 5;
@@ -28,30 +29,6 @@ struct FlacFile {
     int rate;
     int seconds;
 };
-
-// Reads a whole file straight from a plug-in instance, about a second of audio per read as the
-// music source asks; the bytes delivered.
-uint64_t ReadThroughPlugin(sonavel::CPluginCtrl& registry, const fs::path& file)
-{
-    const std::u16string path = sonavel::Utf8ToUtf16(file.string());
-    CPlayerPluginIF* plugin = registry.InstanceForFile(path);
-    uint64_t frames = 0;
-    uint64_t total = 0;
-    if (plugin != nullptr && plugin->OpenFile(path.c_str()) == PPI_OK && plugin->GetTotalFrames(&frames) == PPI_OK) {
-        constexpr uint64_t kChunk = 32768;
-        for (uint64_t first = 0; first < frames; first += kChunk) {
-            void* data = nullptr;
-            uint32_t bytes = 0;
-            if (plugin->SetRange(first, std::min(first + kChunk, frames) - 1) != PPI_OK || plugin->Read(&data, &bytes) != PPI_OK) {
-                break;
-            }
-            total += bytes;
-            plugin->ReleaseReadBuffer();
-        }
-    }
-    registry.ReleaseForSource(plugin);
-    return total;
-}
 
 } // namespace
 
@@ -66,9 +43,7 @@ int main()
         const fs::path wave = dir / "music.wav";
         const fs::path flac = dir / "music.flac";
         std::printf("making %s with sox and flac...\n", f.label);
-        // Pink noise under a sweep: a bit rate like that of music, so the residual decoding counts.
-        if (!Shell("sox -n -r " + std::to_string(f.rate) + " -b " + std::to_string(f.bits) + " -c 2 '" + wave.string() +
-                   "' synth " + std::to_string(f.seconds) + " sine 200-3000 pinknoise remix 1,2 1,2 vol 0.4 2>/dev/null") ||
+        if (!sonavel::bench::MakeMusicWave(wave, f.bits, f.rate, f.seconds) ||
             !Shell("flac -s -f -o '" + flac.string() + "' '" + wave.string() + "' 2>/dev/null")) {
             std::fprintf(stderr, "sox or flac failed\n");
             return 1;

@@ -3,8 +3,10 @@
 #include "sources/MusicData.h"
 #include "sources/MusicTypes.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace sonavel::bench {
@@ -20,5 +22,13 @@ MusicTrackInfo OpenSource(CMusicData& source, const std::filesystem::path& path)
 
 // Reads frame75s 0 to lastFrame block by block as the engine's loader does; the bytes read.
 uint64_t ReadAll(CMusicData& source, uint32_t lastFrame);
+
+// Makes a stereo WAVE file with sox: pink noise under a sweep, a bit rate like that of music, so
+// that a codec's residual coding counts.
+bool MakeMusicWave(const std::filesystem::path& path, int bits, int rate, int seconds);
+
+// Writes the chunks of a stereo DSDIFF file up to the header of its sound data of `soundBytes`
+// bytes (interleaved by byte), which the caller writes next.
+void WriteStereoDsdiffHeader(std::ostream& out, uint32_t rate, uint64_t soundBytes);
 
 } // namespace sonavel::bench

@@ -36,34 +36,9 @@ using sonavel::bench::Shell;
 
 void WriteDsd256(const fs::path& path, uint32_t seconds)
 {
-    auto be = [](std::ofstream& out, uint64_t value, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i) {
-            out.put(static_cast<char>(value >> (8 * i)));
-        }
-    };
     const uint64_t sound = uint64_t{11289600} / 8 * 2 * seconds;
     std::ofstream out(path, std::ios::binary);
-    out.write("FRM8", 4);
-    be(out, 4 + 16 + 12 + 4 + 16 + 22 + 12 + 32 + 12 + sound, 8);
-    out.write("DSD ", 4);
-    out.write("FVER", 4);
-    be(out, 4, 8);
-    be(out, 0x01050000, 4);
-    out.write("PROP", 4);
-    be(out, 4 + 16 + 22 + 12 + 32 - 12, 8);
-    out.write("SND ", 4);
-    out.write("FS  ", 4);
-    be(out, 4, 8);
-    be(out, 11289600, 4);
-    out.write("CHNL", 4);
-    be(out, 10, 8);
-    be(out, 2, 2);
-    out.write("SLFTSRGT", 8);
-    out.write("CMPR", 4);
-    be(out, 20, 8);
-    out.write("DSD \x0fnot compressed", 20);
-    out.write("DSD ", 4);
-    be(out, sound, 8);
+    sonavel::bench::WriteStereoDsdiffHeader(out, 11289600, sound);
     std::vector<char> block(1 << 20);
     for (size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<char>(0x69 ^ (i * 7));

@@ -8,7 +8,8 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     libasound2-dev libmpg123-dev libuchardet-dev libutf8proc-dev libudev-dev
     qt6-base-dev
-    lame mpg123 sox libflac-dev flac ffmpeg
+    lame mpg123 sox libflac-dev flac
+    libavformat-dev libavcodec-dev libavutil-dev ffmpeg libwavpack-dev wavpack
     libsystemd-dev dbus-daemon mpd mpc
     playerctl desktop-file-utils appstream shared-mime-info xvfb xauth openbox xdotool x11-utils
     pulseaudio pulseaudio-utils libasound2-plugins

@@ -268,6 +268,7 @@ QStringList CMprisService::SupportedMimeTypes()
     // The types of the desktop entry.
     return {QStringLiteral("audio/x-wav"),       QStringLiteral("audio/mpeg"),
             QStringLiteral("audio/flac"),        QStringLiteral("audio/x-aiff"),
+            QStringLiteral("audio/mp4"),         QStringLiteral("audio/x-wavpack"),
             QStringLiteral("audio/x-dsf"),       QStringLiteral("audio/x-dff"),
             QStringLiteral("application/x-cue"), QStringLiteral("audio/x-kestrane-sonavel-playlist")};
 }

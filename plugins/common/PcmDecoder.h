@@ -13,6 +13,8 @@ struct PcmStream {
     uint16_t channels = 0;
     // Bytes of one sample (1 to 4); samples are left-justified in them.
     uint16_t bytesPerSample = 0;
+    // Set for 32-bit IEEE float samples (delivered as they are, in 4 bytes).
+    bool isFloat = false;
     uint64_t totalFrames = 0;
     plugin::TagText title;
     plugin::TagText artist;

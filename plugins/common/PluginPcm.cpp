@@ -7,6 +7,9 @@ namespace sonavel::pcm {
 
 namespace {
 
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+
 int32_t WriteAnswer(int32_t* out, int32_t value)
 {
     if (out == nullptr) {
@@ -55,7 +58,8 @@ void CPlugin_PCM::Close()
 void CPlugin_PCM::Parse()
 {
     playable_ = decoder_->Parse(source_, stream_) == PPI_OK && stream_.channels > 0 && stream_.bytesPerSample >= 1 &&
-                stream_.bytesPerSample <= 4 && stream_.sampleRate > 0;
+                stream_.bytesPerSample <= 4 && stream_.sampleRate > 0 &&
+                (!stream_.isFloat || stream_.bytesPerSample == 4);
     if (!playable_) {
         decoder_->Close();
         stream_ = {};
@@ -146,7 +150,7 @@ int32_t CPlugin_PCM::GetFormat(PpiWaveFormat* format)
         return PPI_BAD_ARGUMENT;
     }
     std::memset(format, 0, sizeof(*format));
-    format->wFormatTag = 1;
+    format->wFormatTag = stream_.isFloat ? kFormatFloat : kFormatPcm;
     format->nChannels = stream_.channels;
     format->nSamplesPerSec = stream_.sampleRate;
     format->nBlockAlign = static_cast<uint16_t>(BlockAlign());

@@ -25,6 +25,7 @@ int32_t PluginSource::OpenFile(const std::string& path, uint64_t maxBytes)
     }
     kind_ = Kind::File;
     fd_ = fd;
+    path_ = path;
     size_ = static_cast<uint64_t>(info.st_size);
     position_ = 0;
     return size_ >= maxBytes ? PPI_TOO_LARGE : PPI_OK;
@@ -45,6 +46,7 @@ void PluginSource::Close()
         ::close(fd_);
     }
     fd_ = -1;
+    path_.clear();
     memory_ = nullptr;
     kind_ = Kind::None;
     size_ = position_ = 0;

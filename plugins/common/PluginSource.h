@@ -33,10 +33,15 @@ public:
     bool Skip(uint64_t n);
     bool GoTo(uint64_t position);
     uint64_t Position() const { return position_; }
+    // Bytes from the current position to the end.
+    uint64_t Remaining() const { return position_ < size_ ? size_ - position_ : 0; }
+    // The path of an open file (files that lie beside it are found through it); empty otherwise.
+    const std::string& Path() const { return path_; }
 
 private:
     Kind kind_ = Kind::None;
     int fd_ = -1;
+    std::string path_;
     const uint8_t* memory_ = nullptr;
     uint64_t size_ = 0;
     uint64_t position_ = 0;

@@ -1,5 +1,6 @@
 #include "FlacDecoder.h"
 
+#include "SamplePacking.h"
 #include "plugin-api/PlayerPluginIF.h"
 
 #include <algorithm>
@@ -21,22 +22,6 @@ bool IsKey(std::string_view entry, std::string_view key)
 {
     return entry.size() > key.size() && entry[key.size()] == '=' &&
            std::equal(key.begin(), key.end(), entry.begin(), [](char a, char b) { return a == (b & ~0x20); });
-}
-
-// Packs one channel's samples left-justified into `bytes`-byte little-endian slots `stride` apart.
-template <int Bytes>
-void PackChannel(const FLAC__int32* samples, uint32_t count, uint32_t shift, uint8_t* out, size_t stride)
-{
-    for (uint32_t i = 0; i < count; ++i, out += stride) {
-        const uint32_t v = static_cast<uint32_t>(samples[i]) << shift;
-        if constexpr (Bytes == 1) {
-            out[0] = static_cast<uint8_t>(v ^ 0x80);
-        } else {
-            for (int b = 0; b < Bytes; ++b) {
-                out[b] = static_cast<uint8_t>(v >> (8 * b));
-            }
-        }
-    }
 }
 
 } // namespace
@@ -62,8 +47,7 @@ void FlacDecoder::Close()
     streamInfoSeen_ = false;
     badFrame_ = false;
     bits_ = channels_ = frameBytes_ = 0;
-    pending_.clear();
-    pendingOffset_ = 0;
+    pending_.Clear();
     nextFrame_ = 0;
 }
 
@@ -106,6 +90,7 @@ void FlacDecoder::OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetad
         me.stream_->bytesPerSample = static_cast<uint16_t>((info.bits_per_sample + 7) / 8);
         me.stream_->totalFrames = info.total_samples;
         me.frameBytes_ = info.channels * me.stream_->bytesPerSample;
+        me.pending_.SetFrameBytes(me.frameBytes_);
         me.streamInfoSeen_ = true;
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
@@ -176,43 +161,18 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::OnWrite(const FLAC__StreamDecoder*, 
         me.badFrame_ = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    if (me.pendingOffset_ == me.pending_.size()) {
-        me.pending_.clear();
-        me.pendingOffset_ = 0;
-    }
-    const size_t start = me.pending_.size();
-    me.pending_.resize(start + size_t{header.blocksize} * me.frameBytes_);
+    uint8_t* const block = me.pending_.Append(header.blocksize);
     const uint32_t bytes = me.frameBytes_ / header.channels;
-    const uint32_t shift = 8 * bytes - me.bits_;
     for (uint32_t c = 0; c < header.channels; ++c) {
-        uint8_t* out = me.pending_.data() + start + size_t{c} * bytes;
-        switch (bytes) {
-        case 1:
-            PackChannel<1>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        case 2:
-            PackChannel<2>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        case 3:
-            PackChannel<3>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        default:
-            PackChannel<4>(buffer[c], header.blocksize, shift, out, me.frameBytes_);
-            break;
-        }
+        pcm::PackSamples(buffer[c], header.blocksize, 1, 32 - me.bits_, static_cast<int>(bytes),
+                         block + size_t{c} * bytes, me.frameBytes_);
     }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
 uint32_t FlacDecoder::TakePending(uint8_t* out, uint32_t count)
 {
-    const size_t available = (pending_.size() - pendingOffset_) / frameBytes_;
-    const uint32_t taken = static_cast<uint32_t>(std::min<size_t>(available, count));
-    if (taken == 0) {
-        return 0;
-    }
-    std::memcpy(out, pending_.data() + pendingOffset_, size_t{taken} * frameBytes_);
-    pendingOffset_ += size_t{taken} * frameBytes_;
+    const uint32_t taken = pending_.Take(out, count);
     nextFrame_ += taken;
     return taken;
 }
@@ -225,13 +185,11 @@ int32_t FlacDecoder::Decode(uint64_t first, uint32_t count, uint8_t* out, uint32
     }
     if (first != nextFrame_) {
         // The seek delivers the frame that holds `first`, cut to start at it.
-        pending_.clear();
-        pendingOffset_ = 0;
+        pending_.Clear();
         nextFrame_ = first;
         if (!FLAC__stream_decoder_seek_absolute(decoder_, first)) {
             FLAC__stream_decoder_flush(decoder_);
-            pending_.clear();
-            pendingOffset_ = 0;
+            pending_.Clear();
             // The decoder's position is unknown now; the next decode seeks again.
             nextFrame_ = UINT64_MAX;
             return PPI_FAIL;

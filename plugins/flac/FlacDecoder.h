@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PcmDecoder.h"
+#include "PendingFrames.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -46,9 +47,8 @@ private:
     uint32_t bits_ = 0;
     uint32_t channels_ = 0;
     uint32_t frameBytes_ = 0;
-    // Decoded frames not yet delivered, packed as delivered, and the frame number of the first.
-    std::vector<uint8_t> pending_;
-    size_t pendingOffset_ = 0;
+    // Decoded frames not yet delivered, and the frame number of the first.
+    pcm::PendingFrames pending_;
     uint64_t nextFrame_ = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "tests/support/DffBuilder.h"
 #include "tests/support/DsfBuilder.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Shell.h"
@@ -27,6 +28,29 @@ TEST(PluginInfoCommandTest, DescribesFlacAiffAndDsfFiles)
     for (const char* expected : {"formatName: FLAC\n", "title: Tone\n", "samplesPerSec: 96000\n", "bitsPerSample: 24\n",
                                  "dataBytes: 57600\n", "formatName: AIFF, AIF\n", "formatName: DSF\n", "title: DSD\n",
                                  "samplesPerSec: 88200\n", "dataBytes: 16384\n"}) {
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+    }
+}
+
+TEST(PluginInfoCommandTest, DescribesM4aAndWavPackFiles)
+{
+    test::TempDir dir;
+    const auto wave = dir.Write("tone.wav", test::WaveBuilder().Format(1, 2, 96000, 24).Data(test::CountingBytes(6 * 9600)).Build());
+    const auto alac = dir.Path() / "tone.m4a";
+    const auto aac = dir.Path() / "lossy.m4a";
+    const auto wv = dir.Path() / "tone.wv";
+    const auto dsd = dir.Path() / "disc.wv";
+    const auto dff = dir.Write("disc.dff", test::DffBuilder().Properties(2822400, 2).Sound(std::vector<uint8_t>(16384, 0x69)).Build());
+    ASSERT_TRUE(test::Shell("ffmpeg -nostdin -v error -i '" + wave.string() + "' -c:a alac -metadata title=Lossless '" + alac.string() + "'"));
+    ASSERT_TRUE(test::Shell("ffmpeg -nostdin -v error -i '" + wave.string() + "' -c:a aac '" + aac.string() + "'"));
+    ASSERT_TRUE(test::Shell("wavpack -q -w Title=Packed '" + wave.string() + "' -o '" + wv.string() + "'"));
+    ASSERT_TRUE(test::Shell("wavpack -q '" + dff.string() + "' -o '" + dsd.string() + "'"));
+
+    const auto result = test::RunProgram("sonavel-cli", {"info", alac.string(), aac.string(), wv.string(), dsd.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const char* expected : {"formatName: M4A\n", "title: Lossless\n", "formatName: AAC\n", "formatTag: 3\n", "formatName: WV\n",
+                                 "title: Packed\n", "samplesPerSec: 96000\n", "bitsPerSample: 24\n", "dataBytes: 57600\n",
+                                 "lengthFrames: 8\n", "samplesPerSec: 88200\n", "dataBytes: 16384\n"}) {
         EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
     }
 }

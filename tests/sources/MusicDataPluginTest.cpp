@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace sonavel {
 namespace {
 
@@ -111,8 +113,11 @@ TEST_F(MusicDataPluginTest, BrokenFilesAndTheResultMapping)
 
 TEST_F(MusicDataPluginTest, FileTypeOfARegistryRecord)
 {
-    ASSERT_FALSE(registry_->Records().empty());
-    CMusicDataPlugin source(registry_, size_t{0});
+    // The folder lists the plug-ins in no set order.
+    const auto& records = registry_->Records();
+    const auto dff = std::find_if(records.begin(), records.end(), [](const PluginRecord& r) { return r.extensions == u"DFF"; });
+    ASSERT_NE(dff, records.end());
+    CMusicDataPlugin source(registry_, static_cast<size_t>(dff - records.begin()));
     ASSERT_NE(source.GetFileType(), nullptr);
     EXPECT_EQ(std::u16string_view(source.GetFileType()->description), u"DFF Plugin");
     EXPECT_EQ(std::u16string_view(source.GetFileType()->extensions), u"DFF");
