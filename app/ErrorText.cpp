@@ -60,4 +60,15 @@ std::u16string DeviceErrorMessage(int32_t driverCode)
     return FormatText(LoadString(strings::kDeviceError), {int64_t{driverCode}});
 }
 
+std::u16string DeviceNotAvailableMessage(std::u16string_view device, std::u16string_view reason)
+{
+    std::u16string text(LoadString(strings::kDeviceNotAvailable));
+    const std::u16string_view why = reason.empty() ? device : reason;
+    if (!why.empty()) {
+        text += u": ";
+        text += why;
+    }
+    return text;
+}
+
 } // namespace sonavel

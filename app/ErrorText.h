@@ -16,4 +16,8 @@ std::u16string FormatNotSupportedMessage(bool dsd, uint32_t sampleRate, std::u16
 // "audio device error (code = N)" for a driver result code.
 std::u16string DeviceErrorMessage(int32_t driverCode);
 
+// "Playback device is not available", then what is known of why: the driver's own reason (which
+// names the device it tried) or else the device's name.
+std::u16string DeviceNotAvailableMessage(std::u16string_view device, std::u16string_view reason = {});
+
 } // namespace sonavel

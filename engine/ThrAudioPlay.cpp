@@ -1,6 +1,7 @@
 #include "engine/ThrAudioPlay.h"
 
 #include "app/AppErrorManager.h"
+#include "app/ErrorText.h"
 #include "core/EntryDuration.h"
 #include "core/PlayOrder.h"
 #include "core/PlayerEvent.h"
@@ -325,7 +326,7 @@ void CThrAudioPlay::FullStop(OutputStop stop)
     slots_.SignalStop(1);
     StopOutput(stop);
     if (renderer_->TakeDeviceLost()) {
-        ReportError(u"Playback device is not available");
+        ReportError(DeviceNotAvailableMessage(context_.settings->Get().deviceName + u" stopped playing"));
     }
     slots_.StopLoader(0);
     slots_.StopLoader(1);
@@ -452,7 +453,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     }
     // The test opens a device of its own: one this player holds already is there.
     if (ramMode && !renderer_->IsOpened() && context_.testDevice && !context_.testDevice()) {
-        ReportError(u"Playback device is not available");
+        ReportError(DeviceNotAvailableMessage(context_.settings->Get().deviceName));
         Post(WM_PLAYER_STOP, 0, 0);
         return;
     }

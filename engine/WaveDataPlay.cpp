@@ -312,8 +312,7 @@ int32_t CWaveDataPlay::StartOutput(
             return refuse(static_cast<uint32_t>(deviceRate));
         }
         if (opened != 0) {
-            events_.ReportError(openFailure_.empty() ? std::u16string(u"Playback device is not available")
-                                                     : u"Playback device is not available: " + openFailure_);
+            events_.ReportError(DeviceNotAvailableMessage(settings.deviceName, openFailure_));
             events_.PostToPlayer(WM_PLAYER_STOP, 0, 0);
             return opened;
         }

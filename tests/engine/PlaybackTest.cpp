@@ -271,7 +271,8 @@ TEST(WatchdogTest, ADriverThatStopsCallingBackEndsInTheStoppedState)
     // Two seconds of grace after a start, then a second without a buffer switch.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
-    EXPECT_EQ(harness.Recorder().Errors(), std::vector<std::u16string>{u"Playback device is not available"});
+    EXPECT_EQ(harness.Recorder().Errors(),
+        std::vector<std::u16string>{u"Playback device is not available: Silent Driver stopped playing"});
 }
 
 } // namespace

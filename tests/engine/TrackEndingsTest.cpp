@@ -146,7 +146,8 @@ TEST(DeviceLossTest, AVanishedDeviceStopsWithAnErrorAndPlaysAgainOnceItIsBack)
     ASSERT_TRUE(recorder.WaitFor(Stopped));
     EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(1));
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
-    ASSERT_EQ(recorder.Errors(), std::vector<std::u16string>{u"Playback device is not available"});
+    ASSERT_EQ(recorder.Errors(),
+        std::vector<std::u16string>{u"Playback device is not available: File Writer stopped playing"});
 
     std::filesystem::remove(setup.unplugged);
     harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll | kPlayForceRestart);

@@ -20,6 +20,7 @@ namespace sonavel {
 namespace {
 
 using test::PcmLayout;
+using test::Quoted;
 using test::Shell;
 
 struct AlacCase {
@@ -27,11 +28,6 @@ struct AlacCase {
     // Debian's encoder writes 16 and 24 bits; other depths are stored uncompressed by the test.
     bool stored;
 };
-
-std::string Quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
 
 class PluginM4aTest : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@ namespace sonavel {
 namespace {
 
 using test::PcmLayout;
+using test::Quoted;
 using test::Shell;
 
 struct WavPackCase {
@@ -37,11 +38,6 @@ std::string Describe(const WavPackCase& c)
     std::replace_if(
         mode.begin(), mode.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     return test::Describe(c.layout) + (c.isFloat ? "_float_" : "_") + mode;
-}
-
-std::string Quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
 }
 
 class PluginWavPackTest : public ::testing::Test {

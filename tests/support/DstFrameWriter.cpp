@@ -292,8 +292,9 @@ std::vector<uint8_t> WriteDstFrame(const DstFrameSpec& spec, const std::vector<u
 
 std::vector<uint8_t> WritePlainDstFrame(const std::vector<uint8_t>& dsd)
 {
-    std::vector<uint8_t> frame{0x00};
-    frame.insert(frame.end(), dsd.begin(), dsd.end());
+    // The first byte says "plain"; the DSD follows as it is.
+    std::vector<uint8_t> frame(dsd.size() + 1, 0);
+    std::copy(dsd.begin(), dsd.end(), frame.begin() + 1);
     return frame;
 }
 
