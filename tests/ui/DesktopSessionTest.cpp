@@ -5,6 +5,7 @@
 #include "app/ConfigStartup.h"
 #include "tests/pacedcard/PacedCardSetup.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/StampedTracks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
 #include "tests/ui/QtTestEnvironment.h"
@@ -288,6 +289,53 @@ TEST_F(DesktopSessionTest, ANewUsersRegisteredCardIsChosenAndPlaysTheFileUnchang
     std::ifstream stored(ConfigFolder() / "config.ini");
     const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Device=My DAC"), std::string::npos) << text;
+}
+
+// A listener who shuffles and pauses through MPRIS: each track plays whole and once, the pause
+// loses nothing and the card plays each track to its last sample before the next starts anew.
+TEST_F(DesktopSessionTest, ShuffleAndPauseThroughMprisKeepEverySampleOnTheCard)
+{
+    // A first start: the registered card becomes the device.
+    std::filesystem::remove(ConfigFolder() / "config.ini");
+    PacedCardOptions options;
+    options.formats = "S32_LE";
+    const PacedCardSetup card(dir.Path() / "card", options);
+    std::filesystem::create_directories(ConfigFolder() / "Drivers");
+    std::ofstream(ConfigFolder() / "Drivers" / "my-dac.ini")
+        << card.Registration("My DAC", ProgramDir() / "Drivers" / "alsa.so");
+    environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), QString::fromStdString(card.AlsaConfigPath()));
+    const uint32_t frames = 44100 * 6 / 5;
+    QStringList files;
+    for (uint32_t track = 0; track < 3; ++track) {
+        const std::string name = "t" + std::to_string(track) + ".wav";
+        dir.Write("music/" + name, test::StampedWave(track, frames, 44100));
+        files << QString::fromStdString(name);
+    }
+
+    StartProgram(program, files);
+    ASSERT_TRUE(WaitUntil([&] { return !Playerctl({QStringLiteral("status")}).isEmpty(); }));
+    Playerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("shuffle")}, QStringLiteral("On")));
+    Playerctl({QStringLiteral("play")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Playing")));
+    ASSERT_TRUE(WaitUntil([&] { return card.Recording().size() > 44100 * 8 / 2; }));
+    Playerctl({QStringLiteral("pause")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Paused")));
+    const size_t paused = card.Recording().size();
+    Playerctl({QStringLiteral("play")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Stopped")));
+
+    const auto music = test::ReadStampedRecording(card.Recording());
+    EXPECT_EQ(music.foreign, 0u);
+    ASSERT_EQ(music.runs.size(), 3u) << test::Describe(music.runs);
+    std::set<uint32_t> tracks;
+    for (const auto& run : music.runs) {
+        EXPECT_TRUE(run.first == 0 && run.count == frames) << test::Describe(music.runs);
+        tracks.insert(run.track);
+    }
+    EXPECT_EQ(tracks.size(), 3u) << test::Describe(music.runs);
+    EXPECT_GT(paused, 0u);
+    EXPECT_EQ(card.Underruns(), 0u) << card.Log();
 }
 
 // The frame goes back where it was when the program ended, start after start, with the title bar
