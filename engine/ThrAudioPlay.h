@@ -164,9 +164,6 @@ private:
     std::deque<int32_t> prepared_;
     // The entry whose source each slot holds (the last one opened there).
     std::array<int32_t, 2> slotEntry_{-1, -1};
-    // The order changed while the output was moving into the next track: prepare anew once the
-    // thread has followed it there.
-    bool replanAfterSwitch_ = false;
 };
 
 } // namespace sonavel

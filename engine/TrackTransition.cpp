@@ -151,7 +151,6 @@ void CThrAudioPlay::PrepareBehind()
 void CThrAudioPlay::ForgetPrepared()
 {
     prepared_.clear();
-    replanAfterSwitch_ = false;
 }
 
 void CThrAudioPlay::ContinueSeamlessly(int32_t entryIndex)
@@ -161,10 +160,6 @@ void CThrAudioPlay::ContinueSeamlessly(int32_t entryIndex)
     RaiseStarted(Entry(entryIndex), entryIndex, 0);
     if (!prepared_.empty()) {
         prepared_.pop_front();
-    }
-    if (replanAfterSwitch_) {
-        OnPlaylistChanged();
-        return;
     }
     if (prepared_.empty()) {
         PrepareNext(PrepareVariant::AfterSeamlessEnd);
@@ -185,14 +180,6 @@ void CThrAudioPlay::OnTrackEnd(uint32_t endKind, intptr_t fromOutput)
     playState_ = kPlayPlaying;
     CPlaylistCtrlImpl& store = context_.playlist->Store();
     const PlayOrderState state = OrderState();
-    if (endKind == 0 && fromOutput != 0 && state.shuffle && !prepared_.empty()) {
-        // Shuffle came on after the output joined the prepared track: that track plays already and
-        // is the current one, wherever the new order put it.
-        const int32_t joined = prepared_.front();
-        store.FindPosition(joined);
-        ContinueSeamlessly(joined);
-        return;
-    }
     const PlayOrderStep step = DecidePlayOrderStep(PlayOrderTrigger::TrackEnd, state);
     if (step.reshuffle) {
         context_.playlist->SetShuffleFree(true);
@@ -229,13 +216,6 @@ void CThrAudioPlay::OnPlaylistChanged()
     }
     const int current = slots_.CurrentSlot();
     const int other = 1 - current;
-    // The output may have moved into the next track already, its end message on the way: that
-    // track plays on, and the change is taken up once the message has come.
-    if (!renderer_->WithdrawSlot(other)) {
-        replanAfterSwitch_ = true;
-        return;
-    }
-    replanAfterSwitch_ = false;
     // The old preparations no longer count: the renderer must not switch to them. The second one
     // and every other after it went behind the current track in its slot.
     if (prepared_.size() >= 2) {

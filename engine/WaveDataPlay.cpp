@@ -210,17 +210,6 @@ void CWaveDataPlay::ClearSlotQueues(int slot)
     EmptyQueues(slots_[slot & 1]);
 }
 
-bool CWaveDataPlay::WithdrawSlot(int slot)
-{
-    // Under the output lock: the buffer switch moves into a slot only while it is announced.
-    std::lock_guard guard(outputLock_);
-    if (feederThread_.joinable() && renderSlot_ == (slot & 1)) {
-        return false;
-    }
-    slots_[slot & 1].announced = 0;
-    return true;
-}
-
 void CWaveDataPlay::RequestFlush(int slot, bool afterTrackEnd)
 {
     // Waits until the feeder has dropped what it holds of the slot, so that nothing of the new

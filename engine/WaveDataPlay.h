@@ -83,9 +83,6 @@ public:
     // the track being played from it) and waits until the feeder let go of it.
     void RequestFlush(int slot, bool afterTrackEnd = false);
     void ClearSlotQueues(int slot);
-    // Withdraws every track announced in the slot, so the output never moves into it; false (and
-    // nothing withdrawn) when the output already plays from it.
-    bool WithdrawSlot(int slot);
     // Data was put into the slot's container, or the slot left the idle state: wakes the feeder
     // when it waits for that slot.
     void SlotDataReady(int slot) noexcept { feederWake_.DataReady(slot & 1); }
