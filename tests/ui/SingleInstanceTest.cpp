@@ -16,9 +16,10 @@
 namespace sonavel::test {
 namespace {
 
-QString UniqueName()
+// The instance's socket and its start lock live in the test's own folder, not the working one.
+QString NameIn(const TempDir& dir, const char* name)
 {
-    return QStringLiteral("sonavel-ui-test-%1").arg(getpid());
+    return QDir(QString::fromStdString(dir.Path().string())).filePath(QString::fromLatin1(name));
 }
 
 int RunLaterStart(const QString& name, const QStringList& text)
@@ -38,33 +39,36 @@ int RunLaterStart(const QString& name, const QStringList& text)
 
 TEST(SingleInstanceTest, LaterStartsForwardTheirFilesToTheRunningOne)
 {
-    CSingleInstance running(UniqueName());
+    TempDir dir;
+    const QString name = NameIn(dir, "running");
+    CSingleInstance running(name);
     ASSERT_TRUE(running.Listen());
     QSignalSpy received(&running, &CSingleInstance::textReceived);
 
-    EXPECT_EQ(RunLaterStart(UniqueName(), {QStringLiteral("/music/a.wav|/music/b b.dff")}), 0);
+    EXPECT_EQ(RunLaterStart(name, {QStringLiteral("/music/a.wav|/music/b b.dff")}), 0);
     ASSERT_TRUE(received.count() == 1 || received.wait(5000));
     EXPECT_EQ(received.at(0).first().toString(), QStringLiteral("/music/a.wav|/music/b b.dff"));
 
     // Without files the later start only asks for the window.
-    EXPECT_EQ(RunLaterStart(UniqueName(), {}), 0);
+    EXPECT_EQ(RunLaterStart(name, {}), 0);
     ASSERT_TRUE(received.count() == 2 || received.wait(5000));
     EXPECT_TRUE(received.at(1).first().toString().isEmpty());
 }
 
 TEST(SingleInstanceTest, AStartWithoutRunningInstanceBecomesIt)
 {
-    EXPECT_EQ(RunLaterStart(UniqueName() + QStringLiteral("-alone"), {QStringLiteral("x.wav")}), 3);
+    TempDir dir;
+    const QString name = NameIn(dir, "alone");
+    EXPECT_EQ(RunLaterStart(name, {QStringLiteral("x.wav")}), 3);
     // The socket that process left behind is taken over by the next start.
-    CSingleInstance next(UniqueName() + QStringLiteral("-alone"));
+    CSingleInstance next(name);
     EXPECT_TRUE(next.Listen());
 }
 
 TEST(SingleInstanceTest, TwoStartsAtTheSameMomentLeaveOneInstanceWithBothTexts)
 {
     TempDir dir;
-    const QString name =
-        QDir(QString::fromStdString(dir.Path().string())).filePath(QStringLiteral("instance"));
+    const QString name = NameIn(dir, "instance");
     for (int round = 0; round < 40; ++round) {
         std::array<std::unique_ptr<QProcess>, 2> starts;
         const QStringList texts{QStringLiteral("/music/a.wav"), QStringLiteral("/music/b.wav")};
