@@ -138,7 +138,7 @@ void InterleaveDsf(benchmark::State& state)
 // The ALSA driver's last step: two half buffers of `width`-byte samples into stereo card frames.
 void InterleaveStereo(benchmark::State& state, uint32_t width)
 {
-    const AlsaSampleFormat format{SND_PCM_FORMAT_UNKNOWN, 0, width, false, false};
+    const AlsaSampleFormat format{SND_PCM_FORMAT_UNKNOWN, ASIOSTInt32LSB, width, false};
     std::vector<uint8_t> left(size_t{kFrames} * width, 0x11);
     std::vector<uint8_t> right(left.size(), 0x22);
     std::vector<uint8_t> output(2 * left.size());

@@ -1,7 +1,7 @@
 #include "SourceTiming.h"
 
 #include "platform/Utf.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "plugin-host/PluginCtrl.h"
 #include "sources/MusicDataMP3.h"
 #include "sources/MusicDataPlugin.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <chrono>
 #include <cstdio>

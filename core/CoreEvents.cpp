@@ -1,10 +1,10 @@
 #include "core/CoreInternals.h"
 #include "core/PlayerCore.h"
 
-#include "core/PlaylistCtrl.h"
-#include "core/PlaylistListCtrl.h"
-#include "core/PlayerEvent.h"
-#include "core/TkCallback.h"
+#include "playlist/PlaylistCtrl.h"
+#include "playlist/PlaylistListCtrl.h"
+#include "engine/PlayerEvent.h"
+#include "engine/TkCallback.h"
 
 namespace sonavel {
 

@@ -1,12 +1,12 @@
 #include "core/PlayerCore.h"
 
-#include "app/AppConfigData.h"
-#include "app/TextEncoding.h"
-#include "app/TextFormat.h"
+#include "config/AppConfigData.h"
+#include "text/TextEncoding.h"
+#include "text/TextFormat.h"
 #include "core/CoreInternals.h"
-#include "core/EntryDuration.h"
-#include "core/PlaylistCtrl.h"
-#include "core/PlaylistListCtrl.h"
+#include "playlist/EntryDuration.h"
+#include "playlist/PlaylistCtrl.h"
+#include "playlist/PlaylistListCtrl.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
 

@@ -1,13 +1,13 @@
 #include "core/PlayerCore.h"
 
-#include "app/AppConfigData.h"
-#include "app/StringTable.h"
+#include "config/AppConfigData.h"
+#include "text/StringTable.h"
 #include "core/CoreDialogs.h"
 #include "core/CoreInternals.h"
-#include "core/PlaylistCtrl.h"
-#include "core/PlaylistFile.h"
-#include "core/PlaylistListCtrl.h"
-#include "core/TkCallback.h"
+#include "playlist/PlaylistCtrl.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistListCtrl.h"
+#include "engine/TkCallback.h"
 #include "engine/PlayerMessages.h"
 
 namespace sonavel {

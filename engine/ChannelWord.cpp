@@ -1,7 +1,7 @@
 #include "engine/ChannelWord.h"
 
 #include "engine/DopMarker.h"
-#include "engine/WordBytes.h"
+#include "platform/WordBytes.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sources/Memory.h"
+#include "engine/Memory.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "engine/DecodedDataBuffer.h"
 
 #include "platform/VirtualMemory.h"
-#include "sources/AWEMemory.h"
-#include "sources/RAMModeMemory.h"
+#include "engine/AWEMemory.h"
+#include "engine/RAMModeMemory.h"
 
 #include <algorithm>
 

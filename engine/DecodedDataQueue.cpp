@@ -1,6 +1,6 @@
 #include "engine/DecodedDataQueue.h"
 
-#include "sources/NormalMemory.h"
+#include "engine/NormalMemory.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "engine/MusicDataAnalyze.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "sources/SourceFactory.h"
 
 #include <algorithm>

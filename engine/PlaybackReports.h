@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppErrorManager.h"
-#include "core/PlayerEvent.h"
-#include "core/TkCallback.h"
+#include "text/AppErrorManager.h"
+#include "engine/PlayerEvent.h"
+#include "engine/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
 
 #include <shared_mutex>

@@ -1,7 +1,7 @@
 #include "engine/SampleConversion.h"
 
 #include "engine/DopMarker.h"
-#include "engine/WordBytes.h"
+#include "platform/WordBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -250,27 +250,30 @@ size_t ConvertDopRun(uint8_t* target, std::span<const uint32_t> words, uint32_t 
     return ConvertWords<Encoder>(target, words, Remarked(markerState));
 }
 
-template <typename Encoder>
-constexpr SampleTypeRow Row(AsioSampleType type)
+// A type's widths come from the table of sample types; its encoder must write exactly those.
+template <typename Encoder, AsioSampleType Type>
+constexpr SampleTypeRow Row()
 {
-    return {type, Encoder::kBits, Encoder::kBytes, &Convert<Encoder>, &ConvertRun<Encoder>, &ConvertDopRun<Encoder>};
+    constexpr const SampleTypeFacts& facts = *FindSampleType(Type);
+    static_assert(Encoder::kBits == facts.bits && Encoder::kBytes == facts.WordBytes());
+    return {Type, facts.bits, facts.WordBytes(), &Convert<Encoder>, &ConvertRun<Encoder>, &ConvertDopRun<Encoder>};
 }
 
 constexpr bool kMsb = true;
 constexpr bool kLsb = false;
 
 constexpr std::array kRows{
-    Row<Int16<kMsb>>(ASIOSTInt16MSB),       Row<Int24<kMsb>>(ASIOSTInt24MSB),
-    Row<Int32<kMsb, 0>>(ASIOSTInt32MSB),    Row<Float32<kMsb>>(ASIOSTFloat32MSB),
-    Row<Float64<kMsb>>(ASIOSTFloat64MSB),   Row<Int32<kMsb, 16>>(ASIOSTInt32MSB16),
-    Row<Int32<kMsb, 14>>(ASIOSTInt32MSB18), Row<Int32<kMsb, 12>>(ASIOSTInt32MSB20),
-    Row<Int32<kMsb, 8>>(ASIOSTInt32MSB24),  Row<Int16<kLsb>>(ASIOSTInt16LSB),
-    Row<Int24<kLsb>>(ASIOSTInt24LSB),       Row<Int32<kLsb, 0>>(ASIOSTInt32LSB),
-    Row<Float32<kLsb>>(ASIOSTFloat32LSB),   Row<Float64<kLsb>>(ASIOSTFloat64LSB),
-    Row<Int32<kLsb, 16>>(ASIOSTInt32LSB16), Row<Int32<kLsb, 14>>(ASIOSTInt32LSB18),
-    Row<Int32<kLsb, 12>>(ASIOSTInt32LSB20), Row<Int32<kLsb, 8>>(ASIOSTInt32LSB24),
-    Row<DsdLsb1>(ASIOSTDSDInt8LSB1),        Row<DsdMsb1>(ASIOSTDSDInt8MSB1),
-    Row<DsdNer8>(ASIOSTDSDInt8NER8),
+    Row<Int16<kMsb>, ASIOSTInt16MSB>(),       Row<Int24<kMsb>, ASIOSTInt24MSB>(),
+    Row<Int32<kMsb, 0>, ASIOSTInt32MSB>(),    Row<Float32<kMsb>, ASIOSTFloat32MSB>(),
+    Row<Float64<kMsb>, ASIOSTFloat64MSB>(),   Row<Int32<kMsb, 16>, ASIOSTInt32MSB16>(),
+    Row<Int32<kMsb, 14>, ASIOSTInt32MSB18>(), Row<Int32<kMsb, 12>, ASIOSTInt32MSB20>(),
+    Row<Int32<kMsb, 8>, ASIOSTInt32MSB24>(),  Row<Int16<kLsb>, ASIOSTInt16LSB>(),
+    Row<Int24<kLsb>, ASIOSTInt24LSB>(),       Row<Int32<kLsb, 0>, ASIOSTInt32LSB>(),
+    Row<Float32<kLsb>, ASIOSTFloat32LSB>(),   Row<Float64<kLsb>, ASIOSTFloat64LSB>(),
+    Row<Int32<kLsb, 16>, ASIOSTInt32LSB16>(), Row<Int32<kLsb, 14>, ASIOSTInt32LSB18>(),
+    Row<Int32<kLsb, 12>, ASIOSTInt32LSB20>(), Row<Int32<kLsb, 8>, ASIOSTInt32LSB24>(),
+    Row<DsdLsb1, ASIOSTDSDInt8LSB1>(),        Row<DsdMsb1, ASIOSTDSDInt8MSB1>(),
+    Row<DsdNer8, ASIOSTDSDInt8NER8>(),
 };
 
 static_assert(kRows.size() == 21);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AsioSampleType.h"
+#include "driver-api/SampleTypes.h"
 
 #include <cstddef>
 #include <cstdint>

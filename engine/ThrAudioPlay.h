@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PlayOrder.h"
+#include "playlist/PlayOrder.h"
 #include "engine/OutputSettings.h"
 #include "engine/PlaybackReports.h"
 #include "engine/PlayerMessageFilter.h"

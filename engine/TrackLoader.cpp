@@ -2,13 +2,13 @@
 // in RAM mode with the memory checks before and during the load.
 #include "engine/TrackSlots.h"
 
-#include "app/ErrorText.h"
-#include "core/PlayerEvent.h"
-#include "core/PlaylistCtrl.h"
+#include "text/ErrorText.h"
+#include "engine/PlayerEvent.h"
+#include "playlist/PlaylistCtrl.h"
 #include "engine/PlaybackAlerts.h"
 #include "engine/PlayerMessages.h"
 #include "engine/RamModeLimits.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <algorithm>
 

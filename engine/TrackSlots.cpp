@@ -1,11 +1,11 @@
 #include "engine/TrackSlots.h"
 
-#include "app/ErrorText.h"
-#include "core/PlaylistCtrl.h"
+#include "text/ErrorText.h"
+#include "playlist/PlaylistCtrl.h"
 #include "engine/DecodedDataBuffer.h"
 #include "engine/DecodedDataQueue.h"
 #include "engine/WaveDataPlay.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 namespace sonavel {
 

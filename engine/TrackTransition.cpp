@@ -2,8 +2,8 @@
 // the other slot, and the handlers of track ends and playlist, repeat and output changes.
 #include "engine/TrackTransition.h"
 
-#include "core/PlayOrder.h"
-#include "core/PlaylistCtrl.h"
+#include "playlist/PlayOrder.h"
+#include "playlist/PlaylistCtrl.h"
 #include "engine/ThrAudioPlay.h"
 #include "engine/WaveDataPlay.h"
 

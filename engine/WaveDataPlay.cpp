@@ -1,6 +1,6 @@
 #include "engine/WaveDataPlay.h"
 
-#include "app/ErrorText.h"
+#include "text/ErrorText.h"
 #include "engine/PlayerMessages.h"
 #include "output/AsioHost.h"
 #include "platform/Tick.h"

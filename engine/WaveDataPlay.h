@@ -6,7 +6,7 @@
 #include "engine/OutputSettings.h"
 #include "engine/RendererHost.h"
 #include "engine/SampleConversion.h"
-#include "output/AsioTypes.h"
+#include "driver-api/AsioTypes.h"
 #include "output/DevNameInfo.h"
 #include "platform/Event.h"
 #include "platform/PeriodicTimer.h"

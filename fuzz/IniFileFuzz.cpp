@@ -1,9 +1,9 @@
 // Feeds arbitrary text to the INI reader as config.ini content: every setting is read through the
 // profile rules, then all of them are written back and must read back as written.
-#include "app/AppConfigDataBackend.h"
-#include "app/AppConfigData.h"
-#include "app/IniFile.h"
-#include "app/IniProfile.h"
+#include "config/AppConfigDataBackend.h"
+#include "config/AppConfigData.h"
+#include "config/IniFile.h"
+#include "config/IniProfile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "platform/Utf.h"
 #include "sources/Mp3Tags.h"
 #include "sources/MusicDataMP3.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the playlist-file reader: UTF-8 decoding, line splitting, the field
 // scanner and the entries' format look-up.
-#include "core/PlaylistFile.h"
+#include "playlist/PlaylistFile.h"
 #include "platform/Utf.h"
 #include "plugin-host/PluginCtrl.h"
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the WAVE reader as a file: open, tags, every read path.
 #include "platform/Utf.h"
 #include "sources/MusicDataWave.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <cstdint>
 #include <cstdio>

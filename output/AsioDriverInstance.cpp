@@ -1,6 +1,6 @@
 #include "output/AsioDriverInstance.h"
 
-#include "output/AsioDriverModule.h"
+#include "driver-api/AsioDriverModule.h"
 
 #include <dlfcn.h>
 

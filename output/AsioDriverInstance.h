@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/AsioDriver.h"
+#include "driver-api/AsioDriver.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "output/AsioDriverList.h"
-#include "output/AsioTypes.h"
+#include "driver-api/AsioTypes.h"
 #include "output/OutputLocations.h"
 #include "output/RendererLibrary.h"
 

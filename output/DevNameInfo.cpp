@@ -2,7 +2,7 @@
 
 #include "output/AsioDriverList.h"
 #include "output/AsioWrapperImpl.h"
-#include "output/RateMasks.h"
+#include "driver-api/RateMasks.h"
 #include "output/RendererLibrary.h"
 #include "output/UsbDevices.h"
 #include "platform/CodePage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/RendererLibraryApi.h"
+#include "driver-api/RendererLibraryApi.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #include "sources/Mp3Tags.h"
 
-#include "app/TextEncoding.h"
-#include "app/TextFormat.h"
+#include "text/TextEncoding.h"
+#include "text/TextFormat.h"
 #include "sources/Mp3FrameHeader.h"
 
 #include <cctype>

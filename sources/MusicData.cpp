@@ -1,7 +1,7 @@
 #include "sources/MusicData.h"
 
 #include "platform/VirtualMemory.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <utility>
 

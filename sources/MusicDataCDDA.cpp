@@ -1,8 +1,8 @@
 #include "sources/MusicDataCDDA.h"
 
-#include "app/TextFormat.h"
+#include "text/TextFormat.h"
 #include "platform/Utf.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <algorithm>
 #include <vector>

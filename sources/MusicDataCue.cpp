@@ -1,12 +1,12 @@
 #include "sources/MusicDataCue.h"
 
-#include "app/StringTable.h"
-#include "app/TextFormat.h"
+#include "text/StringTable.h"
+#include "text/TextFormat.h"
 #include "platform/FileExtension.h"
 #include "platform/File.h"
 #include "platform/Utf.h"
 #include "sources/CueSheetText.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "sources/SourceFactory.h"
 
 #include <algorithm>

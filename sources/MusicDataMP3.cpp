@@ -1,9 +1,9 @@
 #include "sources/MusicDataMP3.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "sources/Mp3Decoder.h"
 #include "sources/Mp3Stream.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "sources/SmartFileReader.h"
 
 #include <algorithm>

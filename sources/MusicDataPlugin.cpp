@@ -1,9 +1,9 @@
 #include "sources/MusicDataPlugin.h"
 
-#include "app/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/VirtualMemory.h"
 #include "plugin-host/PluginCtrl.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <algorithm>
 #include <cmath>

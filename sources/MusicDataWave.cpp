@@ -1,8 +1,8 @@
 #include "sources/MusicDataWave.h"
 
-#include "app/StringTable.h"
-#include "app/TextEncoding.h"
-#include "sources/MusicResult.h"
+#include "text/StringTable.h"
+#include "text/TextEncoding.h"
+#include "text/MusicResult.h"
 #include "sources/RiffChunks.h"
 #include "sources/WaveId3Chunk.h"
 

@@ -1,6 +1,6 @@
 #include "sources/WaveId3Chunk.h"
 
-#include "app/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 #include <cctype>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "tools/ConsoleView.h"
 
-#include "app/TextFormat.h"
-#include "core/EntryDuration.h"
+#include "text/TextFormat.h"
+#include "playlist/EntryDuration.h"
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrlImpl.h"
+#include "playlist/PlaylistCtrlImpl.h"
 #include "platform/Utf.h"
 #include "tools/TerminalText.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppErrorManager.h"
-#include "core/TkCallback.h"
+#include "text/AppErrorManager.h"
+#include "engine/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
 #include "sources/MusicTypes.h"
 

@@ -1,6 +1,6 @@
 #include "tools/HeadlessSession.h"
 
-#include "app/ConfigStartup.h"
+#include "config/ConfigStartup.h"
 #include "core/PlayerCore.h"
 #include "platform/Utf.h"
 #include "tools/ConsoleView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CoreDialogs.h"
-#include "core/MemoryListCtrl.h"
+#include "playlist/MemoryListCtrl.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "tools/InputFiles.h"
 
-#include "app/ErrorText.h"
+#include "text/ErrorText.h"
 #include "core/PlayerCore.h"
 #include "platform/FileExtension.h"
 #include "platform/Utf.h"
 #include "sources/MusicData.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "sources/SourceFactory.h"
 #include "tools/TerminalText.h"
 

@@ -1,6 +1,6 @@
 #include "tools/PlayOptions.h"
 
-#include "engine/AsioSampleType.h"
+#include "driver-api/SampleTypes.h"
 #include "tools/CommandArguments.h"
 
 #include <algorithm>

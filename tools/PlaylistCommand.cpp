@@ -1,7 +1,7 @@
 #include "tools/PlaylistCommand.h"
 
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrlImpl.h"
+#include "playlist/PlaylistCtrlImpl.h"
 #include "platform/Utf.h"
 #include "tools/CommandArguments.h"
 #include "tools/CommandUsage.h"

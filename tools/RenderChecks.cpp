@@ -1,8 +1,8 @@
 #include "tools/RenderChecks.h"
 
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrlImpl.h"
-#include "sources/MusicResult.h"
+#include "playlist/PlaylistCtrlImpl.h"
+#include "text/MusicResult.h"
 #include "sources/SourceFactory.h"
 #include "tools/PlayOptions.h"
 #include "tools/TerminalText.h"

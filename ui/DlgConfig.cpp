@@ -1,7 +1,7 @@
 #include "ui/DlgConfig.h"
 
-#include "app/ConfigLocation.h"
-#include "app/StringTable.h"
+#include "config/ConfigLocation.h"
+#include "text/StringTable.h"
 #include "output/DevNameInfo.h"
 #include "ui/FormFont.h"
 #include "ui/QtText.h"

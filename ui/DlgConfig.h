@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppConfigData.h"
+#include "config/AppConfigData.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "ui/DlgErrorNotify.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "ui/FormFont.h"
 #include "ui/QtText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppErrorManager.h"
+#include "text/AppErrorManager.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "ui/DlgOpenCD.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "sources/MusicDataCDDA.h"
 #include "ui/FormFont.h"
 #include "ui/QtText.h"

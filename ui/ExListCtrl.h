@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/MemoryListCtrl.h"
-#include "core/PlaylistListCtrl.h"
-#include "core/PlaylistViewCtrl.h"
+#include "playlist/MemoryListCtrl.h"
+#include "playlist/PlaylistListCtrl.h"
+#include "playlist/PlaylistViewCtrl.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "ui/MainFrame.h"
 
-#include "app/AppConfigData.h"
+#include "config/AppConfigData.h"
 #include "core/PlayerCore.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"

@@ -1,6 +1,6 @@
 #include "ui/MainMenu.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "ui/CommandIds.h"
 #include "ui/QtText.h"
 

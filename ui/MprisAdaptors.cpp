@@ -1,6 +1,6 @@
 #include "ui/MprisAdaptors.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "ui/CommandIds.h"
 #include "ui/MprisService.h"
 #include "ui/QtText.h"

@@ -1,9 +1,9 @@
 #include "ui/MprisService.h"
 
-#include "app/AppConfigData.h"
+#include "config/AppConfigData.h"
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrl.h"
-#include "core/TkCallback.h"
+#include "playlist/PlaylistCtrl.h"
+#include "engine/TkCallback.h"
 #include "drivers/alsa/AlsaMixer.h"
 #include "sources/MusicTypes.h"
 #include "ui/CommandIds.h"

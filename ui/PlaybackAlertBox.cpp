@@ -1,6 +1,6 @@
 #include "ui/PlaybackAlertBox.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "ui/QtText.h"
 
 #include <QMessageBox>

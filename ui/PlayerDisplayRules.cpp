@@ -1,7 +1,7 @@
 #include "ui/PlayerDisplayRules.h"
 
-#include "app/StringTable.h"
-#include "app/TextFormat.h"
+#include "text/StringTable.h"
+#include "text/TextFormat.h"
 #include "ui/CommandIds.h"
 
 namespace sonavel {

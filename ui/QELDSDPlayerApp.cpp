@@ -1,6 +1,6 @@
 #include "ui/QELDSDPlayerApp.h"
 
-#include "app/ConfigStartup.h"
+#include "config/ConfigStartup.h"
 #include "core/PlayerCore.h"
 #include "output/DevNameInfo.h"
 #include "platform/Utf.h"

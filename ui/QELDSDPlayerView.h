@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/CoreDialogs.h"
-#include "core/PlayStartInfo.h"
-#include "core/TkCallback.h"
+#include "engine/PlayStartInfo.h"
+#include "engine/TkCallback.h"
 #include "ui/SeekControlHelper.h"
 #include "ui/SeekbarSliderCtrl.h"
 

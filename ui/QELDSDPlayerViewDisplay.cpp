@@ -2,9 +2,9 @@
 // the seek bar, the LCD, the LEDs and the menu.
 #include "ui/QELDSDPlayerView.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrl.h"
+#include "playlist/PlaylistCtrl.h"
 #include "engine/PlayerMessages.h"
 #include "ui/CommandIds.h"
 #include "ui/CustomButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ViewGeometry.h"
+#include "playlist/ViewGeometry.h"
 #include "ui/PseudoTransparentBackgroundControl.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "ui/SingleInstance.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "ui/QtText.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "drivers/alsa/AlsaFormats.h"
 
-#include "engine/AsioSampleType.h"
-#include "engine/WordBytes.h"
+#include "platform/WordBytes.h"
 
 #include <bit>
 #include <cstring>
@@ -15,20 +14,20 @@ namespace sonavel {
 namespace {
 
 constexpr AlsaSampleFormat kPcmFormats[] = {
-    {SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false, false},
-    {SND_PCM_FORMAT_S24_3LE, ASIOSTInt24LSB, 3, false, false},
-    {SND_PCM_FORMAT_S24_LE, ASIOSTInt32LSB24, 4, false, false},
-    {SND_PCM_FORMAT_S16_LE, ASIOSTInt16LSB, 2, false, false},
-    {SND_PCM_FORMAT_FLOAT_LE, ASIOSTFloat32LSB, 4, false, false},
+    {SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false},
+    {SND_PCM_FORMAT_S24_3LE, ASIOSTInt24LSB, 3, false},
+    {SND_PCM_FORMAT_S24_LE, ASIOSTInt32LSB24, 4, false},
+    {SND_PCM_FORMAT_S16_LE, ASIOSTInt16LSB, 2, false},
+    {SND_PCM_FORMAT_FLOAT_LE, ASIOSTFloat32LSB, 4, false},
 };
 
 // The host's DSD bytes come in time order, the earliest bit most significant.
 constexpr AlsaSampleFormat kDsdFormats[] = {
-    {SND_PCM_FORMAT_DSD_U32_BE, ASIOSTDSDInt8MSB1, 4, true, false},
-    {SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true, true},
-    {SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, true, false},
-    {SND_PCM_FORMAT_DSD_U16_LE, ASIOSTDSDInt8MSB1, 2, true, true},
-    {SND_PCM_FORMAT_DSD_U8, ASIOSTDSDInt8MSB1, 1, true, false},
+    {SND_PCM_FORMAT_DSD_U32_BE, ASIOSTDSDInt8MSB1, 4, false},
+    {SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true},
+    {SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, false},
+    {SND_PCM_FORMAT_DSD_U16_LE, ASIOSTDSDInt8MSB1, 2, true},
+    {SND_PCM_FORMAT_DSD_U8, ASIOSTDSDInt8MSB1, 1, false},
 };
 
 constexpr uint8_t kDsdSilence = 0x96;
@@ -182,7 +181,7 @@ void InterleaveAll(const AlsaSampleFormat& format, std::span<const uint8_t* cons
             return;
         }
     }
-    const uint8_t silence = format.dsd ? kDsdSilence : 0;
+    const uint8_t silence = format.IsDsd() ? kDsdSilence : 0;
     const size_t stride = Width * channels.size();
     for (size_t index = 0; index < channels.size(); ++index) {
         InterleaveChannel<Width>(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driver-api/SampleTypes.h"
+
 #include <alsa/asoundlib.h>
 
 #include <cstdint>
@@ -13,11 +15,15 @@ struct AlsaSampleFormat {
     snd_pcm_format_t format;
     int32_t asioType;
     uint32_t bytesPerChannelFrame;
-    bool dsd;
     bool reversedBytes; // little-endian DSD words: the earliest byte last in memory
 
+    bool IsDsd() const
+    {
+        const SampleTypeFacts* facts = FindSampleType(asioType);
+        return facts != nullptr && facts->IsDsd();
+    }
     // DSD rates at the driver interface are bit rates; ALSA counts frames of whole words.
-    uint32_t AsioSamplesPerFrame() const { return dsd ? bytesPerChannelFrame * 8 : 1; }
+    uint32_t AsioSamplesPerFrame() const { return IsDsd() ? bytesPerChannelFrame * 8 : 1; }
 };
 
 // In order of preference: the deepest integer formats first (DoP needs 24 or 32 bits), then the

@@ -1,5 +1,5 @@
 #include "drivers/alsa/AlsaDriver.h"
-#include "output/AsioDriverModule.h"
+#include "driver-api/AsioDriverModule.h"
 
 #include <cstdlib>
 #include <string>

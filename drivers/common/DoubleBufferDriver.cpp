@@ -1,6 +1,7 @@
 #include "drivers/common/DoubleBufferDriver.h"
 
 #include "drivers/common/RealtimeScheduling.h"
+#include "driver-api/SampleTypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,38 +29,8 @@ constexpr auto kHoldBound = std::chrono::seconds(2);
 
 size_t HalfBufferBytes(int32_t type, AsioLong samples)
 {
-    const auto count = static_cast<size_t>(samples);
-    switch (type) {
-    case ASIOSTInt16MSB:
-    case ASIOSTInt16LSB:
-        return count * 2;
-    case ASIOSTInt24MSB:
-    case ASIOSTInt24LSB:
-        return count * 3;
-    case ASIOSTInt32MSB:
-    case ASIOSTFloat32MSB:
-    case ASIOSTInt32MSB16:
-    case ASIOSTInt32MSB18:
-    case ASIOSTInt32MSB20:
-    case ASIOSTInt32MSB24:
-    case ASIOSTInt32LSB:
-    case ASIOSTFloat32LSB:
-    case ASIOSTInt32LSB16:
-    case ASIOSTInt32LSB18:
-    case ASIOSTInt32LSB20:
-    case ASIOSTInt32LSB24:
-        return count * 4;
-    case ASIOSTFloat64MSB:
-    case ASIOSTFloat64LSB:
-        return count * 8;
-    case ASIOSTDSDInt8LSB1:
-    case ASIOSTDSDInt8MSB1:
-        return count / 8;
-    case ASIOSTDSDInt8NER8:
-        return count;
-    default:
-        return 0;
-    }
+    const SampleTypeFacts* facts = FindSampleType(type);
+    return facts == nullptr || samples < 0 ? 0 : facts->BufferBytes(static_cast<size_t>(samples));
 }
 
 ASIOError DoubleBufferDriver::createBuffers(

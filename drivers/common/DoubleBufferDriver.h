@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/AsioDriver.h"
+#include "driver-api/AsioDriver.h"
 
 #include <atomic>
 #include <chrono>

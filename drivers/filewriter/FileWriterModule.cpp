@@ -1,5 +1,5 @@
 #include "drivers/filewriter/FileWriterDriver.h"
-#include "output/AsioDriverModule.h"
+#include "driver-api/AsioDriverModule.h"
 
 extern "C" __attribute__((visibility("default"))) sonavel::IAsioDriver* SonavelCreateAsioDriver(const char*)
 {

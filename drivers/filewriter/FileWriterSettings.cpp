@@ -1,7 +1,7 @@
 #include "drivers/filewriter/FileWriterSettings.h"
 
 #include "drivers/common/DoubleBufferDriver.h"
-#include "output/RateMasks.h"
+#include "driver-api/RateMasks.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "drivers/filewriter/SampleFileFormats.h"
 
 #include "drivers/common/DoubleBufferDriver.h"
+#include "driver-api/SampleTypes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,8 +70,9 @@ public:
     {
         const auto channels = static_cast<uint32_t>(format_.channels);
         const auto rate = static_cast<uint32_t>(format_.rate);
-        const bool isFloat = format_.type == ASIOSTFloat32LSB || format_.type == ASIOSTFloat64LSB;
-        const uint32_t bits = static_cast<uint32_t>(HalfBufferBytes(format_.type, 1)) * 8;
+        const SampleTypeFacts& facts = *FindSampleType(format_.type);
+        const bool isFloat = facts.kind == SampleKind::Float;
+        const uint32_t bits = facts.bits;
         const bool extensible = channels > 2 || (!isFloat && bits > 16);
         const uint32_t fmtSize = extensible ? 40 : (isFloat ? 18 : 16);
         const uint32_t blockAlign = channels * bits / 8;
@@ -232,37 +234,16 @@ private:
     }
 };
 
-bool IsDsdType(int32_t type)
-{
-    return type == ASIOSTDSDInt8LSB1 || type == ASIOSTDSDInt8MSB1 || type == ASIOSTDSDInt8NER8;
-}
-
-bool IsWaveType(int32_t type)
-{
-    switch (type) {
-    case ASIOSTInt16LSB:
-    case ASIOSTInt24LSB:
-    case ASIOSTInt32LSB:
-    case ASIOSTFloat32LSB:
-    case ASIOSTFloat64LSB:
-    case ASIOSTInt32LSB16:
-    case ASIOSTInt32LSB18:
-    case ASIOSTInt32LSB20:
-    case ASIOSTInt32LSB24:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::unique_ptr<SampleLayout> CreateSampleLayout(const SampleFileFormat& format)
 {
-    if (IsDsdType(format.type)) {
+    const SampleTypeFacts* facts = FindSampleType(format.type);
+    const StoredAs file = facts == nullptr ? StoredAs::Raw : facts->file;
+    if (file == StoredAs::Dsdiff) {
         return std::make_unique<DsdiffLayout>(format);
     }
-    if (IsWaveType(format.type)) {
+    if (file == StoredAs::Wave) {
         return std::make_unique<WaveLayout>(format);
     }
     return std::make_unique<RawLayout>(format);

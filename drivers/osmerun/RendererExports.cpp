@@ -2,7 +2,7 @@
 // as a stream of the sound server through its ALSA PCM.
 #include "drivers/osmerun/SharedModeDevices.h"
 #include "drivers/osmerun/SharedModeDriver.h"
-#include "output/RendererLibraryApi.h"
+#include "driver-api/RendererLibraryApi.h"
 #include "platform/Utf.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrlImpl.h"
-#include "core/TkCallback.h"
+#include "playlist/PlaylistCtrlImpl.h"
+#include "engine/TkCallback.h"
 #include "engine/ThrAudioPlay.h"
 #include "platform/FileExtension.h"
 #include "platform/Utf.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppConfigData.h"
-#include "app/AppErrorManager.h"
+#include "config/AppConfigData.h"
+#include "text/AppErrorManager.h"
 #include "core/CoreDialogs.h"
-#include "core/MemoryListCtrl.h"
-#include "core/TkCallback.h"
+#include "playlist/MemoryListCtrl.h"
+#include "engine/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
 #include "tests/support/TempDir.h"
 

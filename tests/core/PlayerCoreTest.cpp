@@ -1,10 +1,10 @@
 #include "core/ExtensionTokens.h"
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrl.h"
-#include "core/TkCallback.h"
+#include "playlist/PlaylistCtrl.h"
+#include "engine/TkCallback.h"
 #include "engine/PlayerMessages.h"
 #include "engine/ThrAudioPlay.h"
-#include "output/AsioTypes.h"
+#include "driver-api/AsioTypes.h"
 #include "tests/core/CoreTestSession.h"
 #include "tests/support/WaveBuilder.h"
 

@@ -185,12 +185,12 @@ TEST(AlsaFormatsTest, InterleavingKeepsTimeOrderAndFillsMissingChannels)
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
-        {{SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false, false},
+        {{SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false},
             {1, 2, 3, 4, 0, 0, 0, 0, 11, 12, 13, 14, 5, 6, 7, 8, 0, 0, 0, 0, 15, 16, 17, 18}},
-        {{SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true, true},
+        {{SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true},
             {4, 3, 2, 1, 0x96, 0x96, 0x96, 0x96, 14, 13, 12, 11, 8, 7, 6, 5, 0x96, 0x96, 0x96, 0x96, 18, 17,
                 16, 15}},
-        {{SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, true, false},
+        {{SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, false},
             {1, 2, 0x96, 0x96, 11, 12, 3, 4, 0x96, 0x96, 13, 14, 5, 6, 0x96, 0x96, 15, 16, 7, 8, 0x96, 0x96,
                 17, 18}},
     };
@@ -206,12 +206,12 @@ TEST(AlsaFormatsTest, InterleavingKeepsTimeOrderAndFillsMissingChannels)
 TEST(AlsaFormatsTest, StereoInterleavingOfEveryWidthMatchesTheFrameLayout)
 {
     const AlsaSampleFormat formats[] = {
-        {SND_PCM_FORMAT_DSD_U8, ASIOSTDSDInt8MSB1, 1, true, false},
-        {SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, true, false},
-        {SND_PCM_FORMAT_DSD_U16_LE, ASIOSTDSDInt8MSB1, 2, true, true},
-        {SND_PCM_FORMAT_S24_3LE, ASIOSTInt24LSB, 3, false, false},
-        {SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false, false},
-        {SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true, true},
+        {SND_PCM_FORMAT_DSD_U8, ASIOSTDSDInt8MSB1, 1, false},
+        {SND_PCM_FORMAT_DSD_U16_BE, ASIOSTDSDInt8MSB1, 2, false},
+        {SND_PCM_FORMAT_DSD_U16_LE, ASIOSTDSDInt8MSB1, 2, true},
+        {SND_PCM_FORMAT_S24_3LE, ASIOSTInt24LSB, 3, false},
+        {SND_PCM_FORMAT_S32_LE, ASIOSTInt32LSB, 4, false},
+        {SND_PCM_FORMAT_DSD_U32_LE, ASIOSTDSDInt8MSB1, 4, true},
     };
     for (const AlsaSampleFormat& format : formats) {
         for (size_t frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 1001}) {

@@ -1,6 +1,6 @@
 // DSDIFF files played end to end through the plug-in, the playback thread and the file writer:
 // natively in the three DSD sample types and as DoP in 32-bit PCM.
-#include "app/ErrorText.h"
+#include "text/ErrorText.h"
 #include "engine/PlayerMessages.h"
 #include "tests/engine/DsdStreams.h"
 #include "tests/engine/PlaybackTestHarness.h"

@@ -1,4 +1,4 @@
-#include "core/PlayOrder.h"
+#include "playlist/PlayOrder.h"
 #include "engine/PlayerMessages.h"
 #include "tests/engine/PlaybackTestHarness.h"
 

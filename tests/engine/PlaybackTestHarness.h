@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/AppErrorManager.h"
-#include "core/PlayerEvent.h"
-#include "core/PlaylistCtrl.h"
-#include "core/TkCallback.h"
+#include "text/AppErrorManager.h"
+#include "engine/PlayerEvent.h"
+#include "playlist/PlaylistCtrl.h"
+#include "engine/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
-#include "engine/AsioSampleType.h"
+#include "driver-api/SampleTypes.h"
 #include "engine/ThrAudioPlay.h"
 #include "output/DevNameInfo.h"
 #include "tests/output/OutputTestTree.h"

@@ -2,8 +2,8 @@
 // started: the driver that hangs, for the renderer's watchdog. While SONAVEL_SILENT_DRIVER_HOLD
 // names a file that does not exist yet, stop does not return either (for a minute at most); it
 // makes that name with ".held" added while it holds.
-#include "output/AsioDriver.h"
-#include "output/AsioDriverModule.h"
+#include "driver-api/AsioDriver.h"
+#include "driver-api/AsioDriverModule.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // How tracks end on the output at the engine's own timing: short tracks, joins at a fast device
 // clock, a device that goes away, and the end of a seek.
-#include "app/ErrorText.h"
+#include "text/ErrorText.h"
 #include "engine/PlayerMessages.h"
 #include "tests/engine/PlaybackTestHarness.h"
 #include "tests/engine/ScriptedSlot.h"

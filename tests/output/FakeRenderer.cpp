@@ -1,6 +1,6 @@
 // A stand-in for the renderer library: three devices, remembered selections, and host functions
 // that answer recognisable values so tests can see the calls arrive.
-#include "output/RendererLibraryApi.h"
+#include "driver-api/RendererLibraryApi.h"
 
 #include <algorithm>
 #include <cstring>

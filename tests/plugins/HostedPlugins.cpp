@@ -2,7 +2,7 @@
 
 #include "platform/Utf.h"
 #include "sources/MusicDataPlugin.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "tests/support/RunProgram.h"
 
 namespace sonavel::test {

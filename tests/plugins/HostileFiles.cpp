@@ -1,6 +1,6 @@
 #include "tests/plugins/HostileFiles.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

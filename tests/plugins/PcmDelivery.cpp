@@ -1,6 +1,6 @@
 #include "tests/plugins/PcmDelivery.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

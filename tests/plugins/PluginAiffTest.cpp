@@ -4,7 +4,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "tests/support/DsfBuilder.h"
 #include "tests/support/TempDir.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // it was made from: through the hosted plug-in both give the same words.
 #include "tests/plugins/HostedPlugins.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

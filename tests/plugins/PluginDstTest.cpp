@@ -5,7 +5,7 @@
 #include "tests/support/DstFrameWriter.h"
 #include "tests/support/TempDir.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "tests/support/WaveBuilder.h"
 #include "tests/support/WrittenStream.h"
 
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 
 #include <gtest/gtest.h>
 

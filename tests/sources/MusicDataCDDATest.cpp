@@ -1,6 +1,6 @@
 #include "sources/DiscImageTransport.h"
 #include "sources/MusicDataCDDA.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "tests/sources/WaveTestSupport.h"
 #include "tests/support/WaveBuilder.h"
 

@@ -2,7 +2,7 @@
 #include "plugin-host/PluginCtrl.h"
 #include "sources/CueSheetText.h"
 #include "sources/MusicDataCue.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Utf.h"
 #include "sources/MusicDataMP3.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "tests/sources/WaveTestSupport.h"
 #include "tests/support/Mp3Fixtures.h"
 

@@ -2,7 +2,7 @@
 #include "sources/MusicDataMP3.h"
 #include "sources/MusicDataPlugin.h"
 #include "sources/MusicDataWave.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "platform/FileExtension.h"
 #include "sources/SourceFactory.h"
 

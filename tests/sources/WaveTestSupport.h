@@ -2,7 +2,7 @@
 
 #include "platform/Utf.h"
 #include "sources/MusicDataWave.h"
-#include "sources/MusicResult.h"
+#include "text/MusicResult.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 // The program in a desktop session of the test's own: a private session bus, the socket and the
 // configuration in the test's folder, the file writer as the output device. playerctl drives it
 // through its MPRIS face, as media keys and desktop widgets do.
-#include "app/AppConfigData.h"
-#include "app/ConfigStartup.h"
+#include "config/AppConfigData.h"
+#include "config/ConfigStartup.h"
 #include "tests/pacedcard/PacedCardSetup.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/StampedTracks.h"

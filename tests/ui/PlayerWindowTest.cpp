@@ -1,9 +1,9 @@
 // The real program window over the running player core, playing through the file writer.
-#include "app/AppConfigData.h"
-#include "app/ConfigStartup.h"
+#include "config/AppConfigData.h"
+#include "config/ConfigStartup.h"
 #include "core/CoreDialogs.h"
 #include "core/PlayerCore.h"
-#include "core/PlaylistCtrl.h"
+#include "playlist/PlaylistCtrl.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
