@@ -32,6 +32,8 @@ int32_t CMusicDataAnalyze::Open(
     }
     format_ = info.format;
     info_ = info;
+    // The file opened, for what is reported of it while it loads.
+    info_.path = entry.path;
     rangeStart_ = entry.startFrame;
     rangeEnd_ = entry.endFrame;
     rangeOffset_ = 0;

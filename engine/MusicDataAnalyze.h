@@ -26,6 +26,7 @@ public:
     bool CanPrepareAhead();
 
     WAVEFORMATEX Format();
+    // The source's track information, with the path of the entry it was opened for.
     MusicTrackInfo Info();
     // Bytes the current range delivers, in whole frames.
     uint64_t RangeBytes();

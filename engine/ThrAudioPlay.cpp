@@ -132,6 +132,17 @@ uint64_t CThrAudioPlay::DeliveredSamples() const
     return renderer_->DeliveredSamples();
 }
 
+int64_t CThrAudioPlay::HeardMicroseconds() const
+{
+    const double rate = renderer_->SampleRate();
+    return rate > 0.0 ? static_cast<int64_t>(static_cast<double>(renderer_->HeardSamples()) * 1e6 / rate) : 0;
+}
+
+int32_t CThrAudioPlay::DeviceChannels() const
+{
+    return renderer_->DeviceChannels();
+}
+
 void CThrAudioPlay::PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     thread_.Post(message, wParam, lParam);

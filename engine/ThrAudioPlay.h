@@ -83,6 +83,10 @@ public:
     uint64_t Underruns() const;
     uint64_t DeliveredSamples() const;
     uint64_t TracksStarted() const { return tracksStarted_; }
+    // How far into the track being played the device has played it out, in microseconds.
+    int64_t HeardMicroseconds() const;
+    // The output channels of the device as the renderer last opened it; 0 before it ever did.
+    int32_t DeviceChannels() const;
 
     // IRendererEvents.
     void PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam) override;

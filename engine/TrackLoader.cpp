@@ -188,6 +188,13 @@ void CTrackSlots::Load(
         if (peers_.alerts != nullptr) {
             peers_.alerts->ShowAlert(u"Not enough memory");
         }
+    } else if (result == kResultEndsEarly) {
+        // A file cut short plays what it holds, as if that were its end, loaded ahead or not; the
+        // listener learns that it stops early. The source names its file: a track loaded behind
+        // another in its slot is no entry the store points at.
+        if (peers_.playback != nullptr) {
+            peers_.playback->ReportError(ResultMessage(result, analyzer->Info().path));
+        }
     } else if (result != kResultOk && result != kResultEndOfRange && result != kResultNoMedium && isCurrent()) {
         store.MarkPlayed(entryIndex);
         const std::u16string text = ResultMessage(result, entry.path);
@@ -205,7 +212,7 @@ void CTrackSlots::Load(
         }
         return;
     }
-    loadedWhole_[slot] = !outOfMemory && result == kResultEndOfRange;
+    loadedWhole_[slot] = !outOfMemory && (result == kResultEndOfRange || result == kResultEndsEarly);
     SignalFirstData();
     SetSlotState(slot, kSlotComplete);
 }

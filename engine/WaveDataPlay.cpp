@@ -97,6 +97,7 @@ int32_t CWaveDataPlay::OpenOutput(int32_t format, const std::u16string& name)
         return -1;
     }
     deviceOutputs_ = std::min<int>(std::max<AsioLong>(outputs, 0), kMaxOutputChannels);
+    openedChannels_ = deviceOutputs_;
     sharedDevice_ = ASIOIsWasapiSelected(wrapper_);
     const int buffers = BuffersFor(slots_[renderSlot_].channels);
     std::array<ASIOBufferInfo, kMaxOutputChannels> infos{};
@@ -457,6 +458,7 @@ void CWaveDataPlay::StopOutput(OutputStop stop)
     }
     playing_ = false;
     playedSamples_ = 0;
+    heardSamples_ = 0;
     streamEnd_ = -1;
     lastReportedSeconds_ = -1;
     if (stop != OutputStop::Seek) {
@@ -477,6 +479,7 @@ void CWaveDataPlay::SetPosition(uint32_t seconds)
         consumer = {};
     }
     playedSamples_ = static_cast<uint64_t>(seconds * rate);
+    heardSamples_ = playedSamples_.load();
     lastReportedSeconds_ = seconds;
     guard.unlock();
     events_.ReportElapsed(seconds);

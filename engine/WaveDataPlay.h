@@ -101,7 +101,14 @@ public:
     }
     double SampleRate() const { return sampleRate_; }
     uint64_t PlayedSamples() const { return playedSamples_; }
+    // The samples of the track being played that the device has played out, as of the last
+    // buffer switch: those handed over less what the device still held of the stream then. Where
+    // the driver cannot tell its position, what it was handed.
+    uint64_t HeardSamples() const { return heardSamples_; }
     int32_t CurrentFormat() const { return currentFormat_; }
+    // The output channels of the device as it was last opened (0 before it ever was); kept after
+    // the device is closed, so that what a stream played on can be asked once it has ended.
+    int DeviceChannels() const { return openedChannels_; }
     // Buffer switches that found a queue empty while data was due, outside the lead-in.
     uint64_t Underruns() const { return underruns_; }
     // Samples written to the last output channel from the queues (lead-ins included) since the
@@ -157,6 +164,9 @@ private:
     // goes out on two, as everywhere).
     int BuffersFor(int trackChannels) const noexcept;
     void BufferSwitch(AsioLong index) noexcept;
+    // Records what of the track being played the device has played out, `handed` samples of the
+    // stream having been handed to the driver.
+    void NoteHeard(uint64_t handed) noexcept;
     // Converts queued words of one channel into `target` from `slot`, DoP words under the channel's
     // continuing markers, taking at most `chunks` chunks off the queue; returns the bytes written.
     size_t FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
@@ -209,6 +219,7 @@ private:
     int outputBuffers_ = 0;
     // The output channels the driver offers, up to kMaxOutputChannels.
     int deviceOutputs_ = 0;
+    std::atomic<int> openedChannels_{0};
     bool postOutput_ = false;
     std::array<ASIOBufferInfo, kMaxOutputChannels> bufferInfos_{};
     std::array<const SampleTypeRow*, kMaxOutputChannels> typeRows_{};
@@ -230,6 +241,7 @@ private:
     // The kind of the track being played: DSD or PCM.
     std::atomic<bool> playingDsd_{false};
     std::atomic<uint64_t> playedSamples_{0};
+    std::atomic<uint64_t> heardSamples_{0};
     std::atomic<bool> playing_{false};
     // Paused by the driver itself, which keeps what the device had not played: the stream is still
     // the driver's to continue or to stop.

@@ -171,6 +171,20 @@ bool CWaveDataPlay::HasNoMusicYet() noexcept
     return SlotStarving(slots_[renderSlot_]);
 }
 
+void CWaveDataPlay::NoteHeard(uint64_t handed) noexcept
+{
+    // The device's ring (and the half just filled) sits between what was handed over and what
+    // the listener has heard.
+    ASIOSamples position = 0;
+    ASIOTimeStamp stamp = 0;
+    uint64_t held = 0;
+    if (ASIOGetSamplePosition(wrapper_, &position, &stamp) == ASE_OK && position >= 0) {
+        held = handed - std::min(handed, static_cast<uint64_t>(position));
+    }
+    const uint64_t played = playedSamples_;
+    heardSamples_ = played - std::min(played, held);
+}
+
 void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
 {
     std::unique_lock guard(outputLock_);
@@ -240,6 +254,7 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
     }
     // The count starts again with the track the output moved into.
     playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + fill.finalSamples;
+    NoteHeard(halfStart + static_cast<uint64_t>(preferredSize_));
     Slot& slot = slots_[renderSlot_];
     if (fill.finalEnded) {
         // The track ended and nothing may follow it in this stream: the end message goes out once

@@ -42,6 +42,7 @@
 #define PPI_NO_MEMORY (-4)
 #define PPI_TOO_LARGE (-6)
 #define PPI_READ_ERROR (-7)
+#define PPI_ENDS_EARLY (-8)      // the file's audio data ends before the length the file states
 #define PPI_OUT_OF_ORDER (-1000)
 
 // Output modes of SetOutputMode.

@@ -176,8 +176,9 @@ int32_t CMusicDataMP3::ReadNext(void** block, uint32_t* bytes)
         return kResultReadError;
     }
     if (decoded == 0) {
+        // The stream ran out before the samples its header counts.
         FreeBuffer(target);
-        return kResultEndOfRange;
+        return kResultEndsEarly;
     }
     *block = target;
     *bytes = static_cast<uint32_t>(decoded * align);

@@ -45,6 +45,8 @@ int32_t CMusicDataPlugin::MapResult(int32_t pluginResult)
         return kResultTooLarge;
     case PPI_READ_ERROR:
         return kResultReadError;
+    case PPI_ENDS_EARLY:
+        return kResultEndsEarly;
     case PPI_OUT_OF_ORDER:
         return kResultOutOfOrder;
     default:

@@ -23,6 +23,7 @@ constexpr ResultText kResultTexts[] = {
     {kResultNoMemory, strings::kCannotAllocate, true},
     {kResultReadError, strings::kReadError, true},
     {kResultTooLarge, strings::kTooLargeFile, true},
+    {kResultEndsEarly, strings::kEndsEarly, true},
 };
 
 // The path line shows names that are not UTF-8 as the player shows them everywhere.

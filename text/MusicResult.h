@@ -14,6 +14,8 @@ inline constexpr int32_t kResultNoMemory = -1102;
 inline constexpr int32_t kResultReadError = -1103;
 inline constexpr int32_t kResultTooLarge = -1104;
 inline constexpr int32_t kResultNoMedium = -1105;
+// The audio data ends before the length the file states: a file cut short.
+inline constexpr int32_t kResultEndsEarly = -1106;
 inline constexpr int32_t kResultEndOfRange = -1200;
 
 } // namespace sonavel

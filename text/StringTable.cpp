@@ -93,6 +93,7 @@ constexpr std::array kStrings{
     StringEntry{25025, u"Playback device does not support source media format (%s %dHz)"},
     StringEntry{25026, u"Not enough memory"},
     StringEntry{25027, u"audio device error (code = %d)"},
+    StringEntry{25028, u"Audio file stops early (its data ends before its stated length)"},
     StringEntry{57344, u"KESTRANE Sonavel"},
 };
 

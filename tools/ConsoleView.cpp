@@ -4,10 +4,12 @@
 #include "playlist/EntryDuration.h"
 #include "core/PlayerCore.h"
 #include "playlist/PlaylistCtrlImpl.h"
+#include "engine/ThrAudioPlay.h"
 #include "platform/Utf.h"
 #include "tools/TerminalText.h"
 
 #include <algorithm>
+#include <utility>
 #include <semaphore.h>
 
 namespace sonavel {
@@ -80,10 +82,9 @@ void ConsoleView::Wake() noexcept
     sem_post(&WakeSemaphore());
 }
 
-void ConsoleView::SetDeviceShape(int32_t channels, uint32_t bitsPerSample)
+void ConsoleView::SetDeviceBits(uint32_t bitsPerSample)
 {
     std::lock_guard guard(mutex_);
-    deviceChannels_ = channels;
     deviceBits_ = bitsPerSample;
 }
 
@@ -127,6 +128,7 @@ void ConsoleView::OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStar
             // The stop that opening a disc posts comes before any play request: it ends nothing.
             if (prepared_ && PlaybackEnded()) {
                 ClearProgress();
+                CheckChannels();
                 out_ << "stopped" << std::endl;
                 done_ = true;
                 Wake();
@@ -177,15 +179,29 @@ void ConsoleView::WarnOfLosses(const MusicTrackInfo& entry)
 {
     const WAVEFORMATEX& format = entry.format;
     const std::string name = TerminalText(entry.displayName);
-    if (deviceChannels_ > 0 && format.nChannels > deviceChannels_) {
-        err_ << "sonavel-cli: " << name << ": " << format.nChannels << " channels on a device of "
-             << deviceChannels_ << ": channels " << deviceChannels_ + 1 << " to " << format.nChannels
-             << " are not played" << std::endl;
-    }
+    // The track before may still wait for its check: the device it played on is open now.
+    CheckChannels();
+    uncheckedChannels_ = ChannelCheck{name, format.nChannels};
+    CheckChannels();
     // DSD tracks (one bit) reach a PCM device as DoP, unchanged.
     if (deviceBits_ > 1 && format.wBitsPerSample > deviceBits_) {
         err_ << "sonavel-cli: " << name << ": " << format.wBitsPerSample << "-bit samples cut to "
              << deviceBits_ << " bits by the device's sample type" << std::endl;
+    }
+}
+
+void ConsoleView::CheckChannels()
+{
+    const auto& player = Core().player;
+    const int32_t device = player ? player->DeviceChannels() : 0;
+    if (!uncheckedChannels_ || device <= 0) {
+        return;
+    }
+    const ChannelCheck check = *std::exchange(uncheckedChannels_, std::nullopt);
+    if (check.channels > device) {
+        ClearProgress();
+        err_ << "sonavel-cli: " << check.name << ": " << check.channels << " channels on a device of " << device
+             << ": channels " << device + 1 << " to " << check.channels << " are not played" << std::endl;
     }
 }
 
@@ -216,7 +232,9 @@ void ConsoleView::ShowProgress()
 void ConsoleView::OnTime(int32_t secondsInTrack, int32_t secondsInPlaylist)
 {
     std::lock_guard guard(mutex_);
-    if (secondsInTrack == lastSecond_) {
+    // The first report after the output started comes once the device is open.
+    CheckChannels();
+    if (secondsInTrack == lastSecond_ && (progressShown_ || !terminal_)) {
         return;
     }
     lastSecond_ = secondsInTrack;

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace sonavel {
 
@@ -23,9 +25,10 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     // terminal: err is a terminal that shows the progress line.
     ConsoleView(std::ostream& out, std::ostream& err, bool terminal = false);
 
-    // What the output device holds, when known: a track with more channels or wider samples is
-    // named on err as it starts, since it does not reach the device whole.
-    void SetDeviceShape(int32_t channels, uint32_t bitsPerSample);
+    // The widest samples the output device holds, when known before it opens: a track with wider
+    // ones is named on err as it starts. A track with more channels than the device is named
+    // once the device is open, whatever the device.
+    void SetDeviceBits(uint32_t bitsPerSample);
 
     // Called once, on the playback thread, when the first track has started.
     void OnFirstStart(std::function<void()> action) { onFirstStart_ = std::move(action); }
@@ -51,6 +54,9 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
   private:
     void PrintStart(const PlayStartInfo& info);
     void WarnOfLosses(const MusicTrackInfo& entry);
+    // Names the started track whose channels the device has not all of, once the device has
+    // been opened (after a track's start at the earliest).
+    void CheckChannels();
     void ClearProgress();
     void ShowProgress();
 
@@ -68,8 +74,13 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     bool paused_ = false;
     const bool terminal_;
     bool progressShown_ = false;
-    int32_t deviceChannels_ = 0;
     uint32_t deviceBits_ = 0;
+    // The started track whose channels are still to be checked against the device's.
+    struct ChannelCheck {
+        std::string name;
+        int32_t channels = 0;
+    };
+    std::optional<ChannelCheck> uncheckedChannels_;
     std::function<void()> onFirstStart_;
 };
 

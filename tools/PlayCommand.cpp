@@ -69,13 +69,13 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
 {
     RouteAlsaMessages(options.debug, err);
     ConsoleView view(out, err, ::isatty(STDERR_FILENO) != 0);
-    // The file writer's shape is known from the options; a card's only once it is open.
+    // The file writer's sample type is known from the options; a card's only once it is open.
     if (counts != nullptr) {
         const auto types = RenderSampleTypes();
         const int32_t wanted = options.type.value_or(ASIOSTInt32LSB);
         const auto type =
             std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.type == wanted; });
-        view.SetDeviceShape(options.channels.value_or(2), type->exactBits);
+        view.SetDeviceBits(type->exactBits);
     }
     HeadlessSession session(view, options.debug, [&options](CAppConfigData& config) { ApplyOptions(options, config); });
     if (!session.Ready()) {

@@ -20,6 +20,10 @@ std::string OneLineText(std::u16string_view text)
     while (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
+    const size_t split = line.find('\n');
+    if (split != std::string::npos && line.find('\n', split + 1) == std::string::npos) {
+        return line.substr(split + 1) + ": " + line.substr(0, split);
+    }
     for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at)) {
         line.replace(at, 1, ": ");
     }

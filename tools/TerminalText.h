@@ -10,7 +10,8 @@ namespace sonavel {
 // the legacy code page.
 std::string TerminalText(std::u16string_view text);
 
-// The same on one line: the lines of a message (a text, then the file it is about) joined by ": ".
+// The same on one line. A message of two lines (a text, then the file it is about) reads as the
+// other diagnostics do, the file first: "FILE: text"; other lines are joined by ": ".
 std::string OneLineText(std::u16string_view text);
 
 } // namespace sonavel

@@ -62,6 +62,8 @@ CDlgAboutbox::CDlgAboutbox(const std::vector<PluginListItem>& plugins, QWidget* 
     top->addLayout(text, 0, 1);
     top->setColumnStretch(1, 1);
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog, as its template is: the window manager draws no resize handle on it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(top);
     layout->addWidget(plugins_);
     layout->addWidget(buttons);

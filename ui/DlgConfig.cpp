@@ -92,6 +92,8 @@ CDlgConfig::CDlgConfig(IOutputDeviceProbe& probe, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgConfig::ClickOk);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog, as its template is: the window manager draws no resize handle on it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(deviceRow);
     layout->addWidget(emptyNote_);
     layout->addLayout(groups);

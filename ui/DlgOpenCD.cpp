@@ -41,6 +41,8 @@ CDlgOpenCD::CDlgOpenCD(std::vector<std::u16string> drives, TrackCounter countTra
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgOpenCD::ClickOk);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog, as its template is: the window manager draws no resize handle on it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new QLabel(QStringLiteral("Found CD drives"), this));
     layout->addWidget(list_);
     layout->addWidget(buttons);

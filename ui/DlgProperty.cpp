@@ -33,6 +33,8 @@ CDlgProperty::CDlgProperty(QWidget* parent) : QDialog(parent)
     buttons->button(QDialogButtonBox::Ok)->setText(ToQString(LoadString(strings::kOk)));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::hide);
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog, as its template is: the window manager draws no resize handle on it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(form);
     layout->addWidget(buttons);
 }

@@ -5,6 +5,7 @@
 #include "playlist/PlaylistCtrl.h"
 #include "engine/TkCallback.h"
 #include "drivers/alsa/AlsaMixer.h"
+#include "engine/ThrAudioPlay.h"
 #include "sources/MusicTypes.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
@@ -190,16 +191,12 @@ QVariantMap CMprisService::Metadata() const
 
 qint64 CMprisService::PositionMicroseconds() const
 {
-    if (!view_.IsPlaying()) {
+    const auto& player = Core().player;
+    if (!view_.IsPlaying() || !player) {
         return 0;
     }
-    // The engine reports each whole second the card has played; in between, the card plays on
-    // unless paused.
-    qint64 within = 0;
-    if (!view_.IsPaused() && sinceTimeShown_.isValid()) {
-        within = std::min(sinceTimeShown_.nsecsElapsed() / 1000, kMicrosecondsPerSecond - 1);
-    }
-    return secondsInTrack_ * kMicrosecondsPerSecond + within;
+    // What the card has played, not what it was handed: its ring holds the rest.
+    return player->HeardMicroseconds();
 }
 
 double CMprisService::Volume() const
@@ -278,17 +275,11 @@ void CMprisService::OnStatusShown(int32_t kind)
     if (kind == kStatusSeeked) {
         seekReported_ = true;
     }
-    if (kind == kStatusStarted || kind == kStatusStopped) {
-        secondsInTrack_ = 0;
-        sinceTimeShown_.start();
-    }
     ReportChanges();
 }
 
-void CMprisService::OnTimeShown(int32_t secondsInTrack)
+void CMprisService::OnTimeShown()
 {
-    secondsInTrack_ = secondsInTrack;
-    sinceTimeShown_.start();
     if (seekReported_) {
         seekReported_ = false;
         emit Seeked(PositionMicroseconds());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -58,7 +57,7 @@ class CMprisService : public QObject {
 
   private:
     void OnStatusShown(int32_t kind);
-    void OnTimeShown(int32_t secondsInTrack);
+    void OnTimeShown();
     // Sends PropertiesChanged with the properties that differ from the last ones sent.
     void ReportChanges();
     QVariantMap PlayerProperties() const;
@@ -69,9 +68,6 @@ class CMprisService : public QObject {
     CQELDSDPlayerView& view_;
     QString serviceName_;
     bool registered_ = false;
-    int32_t secondsInTrack_ = 0;
-    // Since the last second the card reported: the position between reports.
-    QElapsedTimer sinceTimeShown_;
     bool seekReported_ = false;
     QVariantMap reported_;
 };

@@ -191,6 +191,10 @@ int32_t CPlugin_PCM::Read(void** data, uint32_t* bytes)
         result != PPI_OK) {
         return result;
     }
+    // Nothing more where the file states more frames: it was cut short.
+    if (written == 0) {
+        return PPI_ENDS_EARLY;
+    }
     held_ = true;
     *data = readBuffer_.get();
     *bytes = written * BlockAlign();

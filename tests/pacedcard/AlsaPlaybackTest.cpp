@@ -262,6 +262,17 @@ TEST_F(AlsaPlaybackTest, PcmReachesTheCardBitPerfect)
     }
 }
 
+TEST_F(AlsaPlaybackTest, ChannelsTheCardLacksAreNamedOncePerFile)
+{
+    const auto six = Pattern(44100 * 12 * 2 / 5, 7);
+    files_.push_back(dir_.Write("six.wav", test::WaveBuilder().Format(1, 6, 44100, 16).Data(six).Build()).string());
+    AddWave("two.wav", 44100, 16, 0.4);
+    const auto result = Play({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(AnnouncedTracks(result.out), (std::vector<std::string>{"six.wav", "two.wav"})) << result.out;
+    EXPECT_EQ(result.err, "sonavel-cli: six.wav: 6 channels on a device of 2: channels 3 to 6 are not played\n");
+}
+
 TEST_F(AlsaPlaybackTest, AGaplessAlbumPlaysWholeAndTheCardIsConfiguredOncePerStream)
 {
     enum class Kind { Pcm, NativeDsd, Dop };

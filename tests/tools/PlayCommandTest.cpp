@@ -238,5 +238,38 @@ TEST_F(PlayCommandTest, ErrorsAreReportedAndSetTheStatus)
     }
 }
 
+TEST_F(PlayCommandTest, FilesCutShortAreNamedAtEachPlayAndFailTheRun)
+{
+    // Each file cut in the middle of its audio; a whole file after it still plays.
+    const auto wave = test::MakeWave(dir_, "tone.wav", 44100, 2, 2.0);
+    const struct {
+        const char* name;
+        std::string encode;
+    } cases[] = {
+        {"cut.flac", "flac -s -f -o " + test::Quoted(dir_.Path() / "cut.flac") + " " + test::Quoted(wave)},
+        {"cut.mp3", "lame --quiet " + test::Quoted(wave) + " " + test::Quoted(dir_.Path() / "cut.mp3")},
+    };
+    for (const auto& cut : cases) {
+        SCOPED_TRACE(cut.name);
+        ASSERT_TRUE(test::Shell(cut.encode));
+        const auto path = dir_.Path() / cut.name;
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        // Cut short as the first track, and as one loaded ahead while another plays.
+        files_.clear();
+        AddWave("whole.wav", 44100, 16, 4410);
+        files_ = {path.string(), files_.front(), path.string()};
+
+        const auto result = Render({"--speed", "0"});
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.out.find("track 3/3: " + std::string(cut.name)), std::string::npos) << result.out;
+        const std::string line = "sonavel-cli: " + path.string() + ": Audio file stops early";
+        const size_t at = result.err.find(line);
+        ASSERT_NE(at, std::string::npos) << result.err;
+        const size_t again = result.err.find(line, at + 1);
+        EXPECT_NE(again, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("sonavel-cli:", again + 1), std::string::npos) << result.err;
+    }
+}
+
 } // namespace
 } // namespace sonavel

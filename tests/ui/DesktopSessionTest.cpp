@@ -94,6 +94,18 @@ class DesktopSessionTest : public ::testing::Test {
     {
         return dir.Path() / "config" / "KESTRANE Company" / "KESTRANE Sonavel";
     }
+    // A paced card registered in the user's Drivers folder as "My DAC", with no configuration yet:
+    // the program's first start chooses it.
+    std::unique_ptr<PacedCardSetup> RegisterCard(const PacedCardOptions& options)
+    {
+        std::filesystem::remove(ConfigFolder() / "config.ini");
+        auto card = std::make_unique<PacedCardSetup>(dir.Path() / "card", options);
+        std::filesystem::create_directories(ConfigFolder() / "Drivers");
+        std::ofstream(ConfigFolder() / "Drivers" / "my-dac.ini")
+            << card->Registration("My DAC", ProgramDir() / "Drivers" / "alsa.so");
+        environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), QString::fromStdString(card->AlsaConfigPath()));
+        return card;
+    }
     // Asks the program to end through MPRIS and waits for it.
     void Quit(QProcess& process)
     {
@@ -252,15 +264,11 @@ std::vector<uint8_t> Pattern(size_t size)
 // and MPRIS turns the card's own volume control.
 TEST_F(DesktopSessionTest, ANewUsersRegisteredCardIsChosenAndPlaysTheFileUnchanged)
 {
-    std::filesystem::remove(ConfigFolder() / "config.ini");
     PacedCardOptions options;
     options.formats = "S16_LE";
     options.mixerVolume = 30;
-    const PacedCardSetup card(dir.Path() / "card", options);
-    std::filesystem::create_directories(ConfigFolder() / "Drivers");
-    std::ofstream(ConfigFolder() / "Drivers" / "my-dac.ini")
-        << card.Registration("My DAC", ProgramDir() / "Drivers" / "alsa.so");
-    environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), QString::fromStdString(card.AlsaConfigPath()));
+    const auto registered = RegisterCard(options);
+    const PacedCardSetup& card = *registered;
     const std::vector<uint8_t> samples = Pattern(44100 * 4 * 3 / 2);
     dir.Write("music/new.wav", WaveBuilder().Format(1, 2, 44100, 16).Data(samples).Build());
 
@@ -296,14 +304,10 @@ TEST_F(DesktopSessionTest, ANewUsersRegisteredCardIsChosenAndPlaysTheFileUnchang
 TEST_F(DesktopSessionTest, ShuffleAndPauseThroughMprisKeepEverySampleOnTheCard)
 {
     // A first start: the registered card becomes the device.
-    std::filesystem::remove(ConfigFolder() / "config.ini");
     PacedCardOptions options;
     options.formats = "S32_LE";
-    const PacedCardSetup card(dir.Path() / "card", options);
-    std::filesystem::create_directories(ConfigFolder() / "Drivers");
-    std::ofstream(ConfigFolder() / "Drivers" / "my-dac.ini")
-        << card.Registration("My DAC", ProgramDir() / "Drivers" / "alsa.so");
-    environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), QString::fromStdString(card.AlsaConfigPath()));
+    const auto registered = RegisterCard(options);
+    const PacedCardSetup& card = *registered;
     const uint32_t frames = 44100 * 6 / 5;
     QStringList files;
     for (uint32_t track = 0; track < 3; ++track) {
@@ -336,6 +340,34 @@ TEST_F(DesktopSessionTest, ShuffleAndPauseThroughMprisKeepEverySampleOnTheCard)
     EXPECT_EQ(tracks.size(), 3u) << test::Describe(music.runs);
     EXPECT_GT(paused, 0u);
     EXPECT_EQ(card.Underruns(), 0u) << card.Log();
+}
+
+// MPRIS Position is what the card has played of the track, not what it was handed (the card's
+// ring runs ahead of the listener by a good part of a second): read while paused, when the
+// recording holds everything the card played.
+TEST_F(DesktopSessionTest, MprisPositionIsWhatTheCardHasPlayed)
+{
+    PacedCardOptions options;
+    options.formats = "S32_LE";
+    const auto card = RegisterCard(options);
+    constexpr uint32_t kRate = 44100;
+    dir.Write("music/long.wav", test::StampedWave(0, kRate * 5, kRate));
+
+    StartProgram(program, {QStringLiteral("long.wav")});
+    ASSERT_TRUE(WaitUntil([&] { return !Playerctl({QStringLiteral("status")}).isEmpty(); }));
+    Playerctl({QStringLiteral("play")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Playing")));
+    ASSERT_TRUE(WaitUntil([&] { return card->Recording().size() > kRate * 8 * 3 / 2; }));
+    Playerctl({QStringLiteral("pause")});
+    ASSERT_TRUE(WaitForPlayerctl({QStringLiteral("status")}, QStringLiteral("Paused")));
+    ASSERT_TRUE(WaitUntil([&] { return !card->Halts().empty(); }));
+
+    const double position = Playerctl({QStringLiteral("position")}).toDouble();
+    const auto music = test::ReadStampedRecording(card->Recording());
+    ASSERT_EQ(music.runs.size(), 1u) << test::Describe(music.runs);
+    const double played = static_cast<double>(music.runs[0].End()) / kRate;
+    EXPECT_NEAR(position, played, 0.1) << "the card played " << played << " s";
+    Playerctl({QStringLiteral("stop")});
 }
 
 // The frame goes back where it was when the program ended, start after start, with the title bar

@@ -208,5 +208,30 @@ TEST(DlgPropertyTest, ShowsTheThreeFields)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Properties"));
 }
 
+// Only the error window is resizable; the other dialogs keep their size, so a window manager gives
+// them no resize handle (whose grips read as stray lines under a dialog's bottom edge).
+TEST(DialogsTest, OnlyTheErrorWindowCanBeResized)
+{
+    FakeProbe probe;
+    CDlgConfig config(probe, nullptr);
+    CDlgAboutbox about({}, nullptr);
+    CDlgOpenCD openCd({}, [](const std::u16string&) { return 0; }, nullptr);
+    CDlgProperty properties(nullptr);
+    CDlgErrorNotify errors;
+    const struct {
+        QDialog* dialog;
+        bool resizable;
+    } cases[] = {{&config, false}, {&about, false}, {&openCd, false}, {&properties, false}, {&errors, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog->metaObject()->className());
+        c.dialog->show();
+        QApplication::processEvents();
+        EXPECT_EQ(c.dialog->minimumSize() != c.dialog->maximumSize(), c.resizable)
+            << c.dialog->minimumWidth() << "x" << c.dialog->minimumHeight() << " to " << c.dialog->maximumWidth()
+            << "x" << c.dialog->maximumHeight();
+        c.dialog->hide();
+    }
+}
+
 } // namespace
 } // namespace sonavel::test
