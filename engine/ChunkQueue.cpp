@@ -41,25 +41,16 @@ Chunk ChunkQueue::Pop() noexcept
     return front;
 }
 
-void ChunkQueue::DropAfterEndMarker() noexcept
+bool ChunkQueue::PopAfterEndMarker(Chunk& out) noexcept
 {
-    for (size_t at = 0; at < size_; ++at) {
+    for (size_t at = 0; at + 1 < size_; ++at) {
         if (ring_[(head_ + at) % ring_.size()].IsEndMarker()) {
-            for (size_t drop = at + 1; drop < size_; ++drop) {
-                ring_[(head_ + drop) % ring_.size()] = {};
-            }
-            size_ = at + 1;
-            return;
+            --size_;
+            out = std::move(ring_[(head_ + size_) % ring_.size()]);
+            return true;
         }
     }
-}
-
-void ChunkQueue::Clear() noexcept
-{
-    while (size_ > 0) {
-        Pop();
-    }
-    head_ = 0;
+    return false;
 }
 
 } // namespace sonavel

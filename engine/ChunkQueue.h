@@ -33,7 +33,8 @@ struct Chunk {
 };
 
 // One channel's FIFO of chunks. The ring is allocated once, so pushing and popping allocate
-// nothing; the caller holds the renderer's queue lock.
+// nothing, and chunks leave it only through the pops, so nothing is freed under the renderer's
+// queue lock, which the caller holds.
 class ChunkQueue {
 public:
     ChunkQueue() : ring_(kMaxQueuedChunks + 2) { }
@@ -44,9 +45,8 @@ public:
     bool Push(Chunk chunk) noexcept;
     // The front chunk; an empty chunk record when the queue is empty.
     Chunk Pop() noexcept;
-    void Clear() noexcept;
-    // Drops every chunk behind the first end marker.
-    void DropAfterEndMarker() noexcept;
+    // Takes the last chunk into `out` when one is queued behind the first end marker.
+    bool PopAfterEndMarker(Chunk& out) noexcept;
 
 private:
     std::vector<Chunk> ring_;

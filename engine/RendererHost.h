@@ -36,6 +36,9 @@ public:
     virtual ~IRendererEvents() = default;
     // A thread message to the playback thread.
     virtual void PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+    // Makes the playback thread look at the track ends the buffer switch left; takes no lock and
+    // allocates nothing.
+    virtual void WakePlayer() noexcept = 0;
     // Elapsed whole seconds of the current track, for the view's time.
     virtual void ReportElapsed(uint32_t seconds) = 0;
     virtual void ReportError(const std::u16string& text) = 0;

@@ -148,6 +148,11 @@ void CThrAudioPlay::PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lP
     thread_.Post(message, wParam, lParam);
 }
 
+void CThrAudioPlay::WakePlayer() noexcept
+{
+    thread_.Queue().Wake();
+}
+
 void CThrAudioPlay::ReportError(const std::u16string& text)
 {
     reports_.ReportError(text.c_str());
@@ -235,6 +240,14 @@ void CThrAudioPlay::Run(MessageQueue& queue)
 
 bool CThrAudioPlay::DrainQueue()
 {
+    // What the output did comes first: a command is taken with the track the card plays by now.
+    const CWaveDataPlay::TrackEnds ends = renderer_->TakeTrackEnds();
+    for (uint32_t end = 0; end < ends.switches; ++end) {
+        filter_.Append({WM_PLAYER_TRACK_END, 0, 1});
+    }
+    if (ends.streamEndKind) {
+        filter_.Append({WM_PLAYER_TRACK_END, *ends.streamEndKind, 1});
+    }
     ThreadMessage message;
     while (queue_->Peek(message, true)) {
         if (message.message == WM_QUIT) {
@@ -254,13 +267,9 @@ bool CThrAudioPlay::PumpMessage()
         return false;
     }
     if (filter_.Empty()) {
-        // The one place the thread idles: until the next message. A burst that arrives with it
-        // is collapsed with it.
-        ThreadMessage message;
-        if (!queue_->Get(message)) {
-            return false;
-        }
-        filter_.Append(message);
+        // The one place the thread idles: until the next message or track end. A burst that
+        // arrives with it is collapsed with it.
+        queue_->Wait();
         if (!DrainQueue()) {
             return false;
         }

@@ -90,6 +90,7 @@ public:
 
     // IRendererEvents.
     void PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void WakePlayer() noexcept override;
     void ReportElapsed(uint32_t seconds) override;
     void ReportError(const std::u16string& text) override;
 

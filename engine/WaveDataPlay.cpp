@@ -188,20 +188,28 @@ void CWaveDataPlay::SetSlotFormat(
         slot.announced = 0;
     }
     if ((target & 1) != renderSlot_ || !feederThread_.joinable()) {
-        for (Consumer& consumer : slot.consumers) {
-            consumer = {};
-        }
+        ReleaseConsumers(slot);
         slot.endCountdown = -1;
         slot.endKind = 0;
     }
     feederWake_.Set();
 }
 
+void CWaveDataPlay::ReleaseConsumers(Slot& slot) noexcept
+{
+    for (Consumer& consumer : slot.consumers) {
+        chunkPool_.Give(std::move(consumer.words));
+        consumer = {};
+    }
+}
+
 void CWaveDataPlay::EmptyQueues(Slot& slot)
 {
     std::lock_guard guard(queueLock_);
     for (ChunkQueue& queue : slot.queues) {
-        queue.Clear();
+        while (!queue.Empty()) {
+            chunkPool_.Give(queue.Pop().words);
+        }
     }
     feederWake_.Set();
 }
@@ -451,15 +459,15 @@ void CWaveDataPlay::StopOutput(OutputStop stop)
     std::lock_guard guard(outputLock_);
     for (Slot& slot : slots_) {
         EmptyQueues(slot);
-        for (Consumer& consumer : slot.consumers) {
-            consumer = {};
-        }
+        ReleaseConsumers(slot);
         slot.announced = 0;
     }
     playing_ = false;
     playedSamples_ = 0;
     heardSamples_ = 0;
     streamEnd_ = -1;
+    switchEnds_ = 0;
+    streamEndKind_ = 0;
     lastReportedSeconds_ = -1;
     if (stop != OutputStop::Seek) {
         renderSlot_ = 0;
@@ -475,9 +483,7 @@ void CWaveDataPlay::SetPosition(uint32_t seconds)
     }
     Slot& slot = slots_[renderSlot_];
     EmptyQueues(slot);
-    for (Consumer& consumer : slot.consumers) {
-        consumer = {};
-    }
+    ReleaseConsumers(slot);
     playedSamples_ = static_cast<uint64_t>(seconds * rate);
     heardSamples_ = playedSamples_.load();
     lastReportedSeconds_ = seconds;

@@ -87,6 +87,15 @@ public:
     // when it waits for that slot.
     void SlotDataReady(int slot) noexcept { feederWake_.DataReady(slot & 1); }
 
+    // The track ends the buffer switch left since the last call: the moves into the next slot's
+    // track, and the end of the stream with its kind. The switch keeps them in atomics and wakes
+    // the playback thread, which takes them here; a stop of the output forgets them.
+    struct TrackEnds {
+        uint32_t switches = 0;
+        std::optional<uint32_t> streamEndKind;
+    };
+    TrackEnds TakeTrackEnds() noexcept;
+
     // True once after the device went away while playing (the driver asked for a reset, or its
     // callbacks stopped): the stop it caused is to be reported as an error.
     bool TakeDeviceLost();
@@ -186,6 +195,8 @@ private:
     // rest of a stream whose last track has ended.
     bool HasNoMusicYet() noexcept;
     void FillAllWithSilence(bool nativeDsd, bool dop);
+    // Gives the chunks the slot's channels were reading back to the pool.
+    void ReleaseConsumers(Slot& slot) noexcept;
     void EmptyQueues(Slot& slot);
 
     void FeederRun();
@@ -256,6 +267,9 @@ private:
     // ended stream's last sample lies (-1: the stream has not ended).
     std::atomic<uint64_t> streamSamples_{0};
     std::atomic<int64_t> streamEnd_{-1};
+    std::atomic<uint32_t> switchEnds_{0};
+    // The stream's end kind + 1; 0 while no end is waiting.
+    std::atomic<uint32_t> streamEndKind_{0};
     std::atomic<int32_t> watchdog_{0};
     std::atomic<bool> deviceLost_{false};
     PeriodicTimer timer_;
@@ -263,7 +277,11 @@ private:
     std::atomic<int64_t> lastReportedSeconds_{-1};
 
     Event feederStop_{true, false};
-    ChunkPool chunkPool_;
+    // Every chunk that can exist at once: each slot's queue rings and consumers on every
+    // channel, and a chunk per channel in the feeder's hands.
+    static constexpr size_t kChunksInFlight =
+        2 * kMaxOutputChannels * (kMaxQueuedChunks + 2 + 1) + kMaxOutputChannels;
+    ChunkPool chunkPool_{kChunksInFlight};
     // Wakes the waiting feeder: set with every stop and flush request, by the buffer switch once
     // the queues the feeder waits on have room for a batch, and by the loaders and the playback
     // thread when the slot the feeder waits on has something for it.

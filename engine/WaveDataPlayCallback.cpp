@@ -5,7 +5,6 @@
 #include "engine/ChannelWord.h"
 #include "engine/DopMarker.h"
 #include "engine/OutputSilence.h"
-#include "engine/PlayerMessages.h"
 #include "output/AsioHost.h"
 
 #include <algorithm>
@@ -93,6 +92,7 @@ size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow
                 break;
             }
             if (next.bytes < 4) {
+                chunkPool_.Give(std::move(next.words));
                 continue;
             }
             consumer.words = std::move(next.words);
@@ -268,13 +268,26 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
     if (ended) {
         endKind = slot.endKind;
     }
-    guard.unlock();
-    for (int end = 0; end < switches; ++end) {
-        events_.PostToPlayer(WM_PLAYER_TRACK_END, 0, 1);
+    if (switches > 0) {
+        switchEnds_.fetch_add(static_cast<uint32_t>(switches), std::memory_order_release);
     }
     if (ended) {
-        events_.PostToPlayer(WM_PLAYER_TRACK_END, endKind, 1);
+        streamEndKind_.store(endKind + 1, std::memory_order_release);
     }
+    guard.unlock();
+    if (switches > 0 || ended) {
+        events_.WakePlayer();
+    }
+}
+
+CWaveDataPlay::TrackEnds CWaveDataPlay::TakeTrackEnds() noexcept
+{
+    TrackEnds ends;
+    ends.switches = switchEnds_.exchange(0, std::memory_order_acquire);
+    if (const uint32_t kind = streamEndKind_.exchange(0, std::memory_order_acquire); kind != 0) {
+        ends.streamEndKind = kind - 1;
+    }
+    return ends;
 }
 
 } // namespace sonavel

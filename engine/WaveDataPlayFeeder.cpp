@@ -70,7 +70,9 @@ bool CWaveDataPlay::ServeFlushRequests(int& slot, bool& formatLoaded)
         {
             std::lock_guard guard(queueLock_);
             for (ChunkQueue& queue : slots_[flagged].queues) {
-                queue.DropAfterEndMarker();
+                for (Chunk dropped; queue.PopAfterEndMarker(dropped);) {
+                    chunkPool_.Give(std::move(dropped.words));
+                }
             }
         }
         // The track played from the slot was fed whole; what was fed behind it is gone, and the

@@ -11,8 +11,14 @@ bool MessageQueue::Post(uint32_t message, uintptr_t wParam, intptr_t lParam)
         }
         messages_.push_back({message, wParam, lParam});
     }
-    arrived_.notify_one();
+    changed_.Wake();
     return true;
+}
+
+void MessageQueue::Wake() noexcept
+{
+    woken_.store(true, std::memory_order_release);
+    changed_.Wake();
 }
 
 void MessageQueue::PostQuit()
@@ -35,17 +41,37 @@ bool MessageQueue::Peek(ThreadMessage& out, bool remove)
 
 bool MessageQueue::Get(ThreadMessage& out)
 {
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [this] { return !messages_.empty(); });
-    out = messages_.front();
-    messages_.pop_front();
-    return out.message != WM_QUIT;
+    for (;;) {
+        const uint32_t seen = changed_.Current();
+        if (Peek(out, true)) {
+            return out.message != WM_QUIT;
+        }
+        changed_.SleepWhile(seen);
+    }
+}
+
+bool MessageQueue::HasMessage() const
+{
+    std::lock_guard lock(mutex_);
+    return !messages_.empty();
 }
 
 bool MessageQueue::WaitUntil(std::chrono::steady_clock::time_point time)
 {
-    std::unique_lock lock(mutex_);
-    return arrived_.wait_until(lock, time, [this] { return !messages_.empty(); });
+    for (;;) {
+        const uint32_t seen = changed_.Current();
+        if (woken_.exchange(false, std::memory_order_acquire) || HasMessage()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= time) {
+            return false;
+        }
+        if (time == std::chrono::steady_clock::time_point::max()) {
+            changed_.SleepWhile(seen);
+        } else {
+            changed_.SleepWhile(seen, time);
+        }
+    }
 }
 
 void MessageQueue::Close()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/WakeWord.h"
+
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -23,19 +25,26 @@ class MessageQueue {
 public:
     bool Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
     void PostQuit();
+    // Ends the owner's next or current Wait without a message: how a thread that must neither
+    // lock nor allocate (an audio callback) tells the owner to look at what it left in atomics.
+    void Wake() noexcept;
     // Copies the first message into out without waiting; removes it when remove is true.
     bool Peek(ThreadMessage& out, bool remove);
     // Waits for a message and removes it; false when it is WM_QUIT.
     bool Get(ThreadMessage& out);
-    // Waits until a message is queued or the time comes; true when one is queued.
+    // Waits until a message is queued, Wake is called or the time comes; true unless the time came.
     bool WaitUntil(std::chrono::steady_clock::time_point time);
+    bool Wait() { return WaitUntil(std::chrono::steady_clock::time_point::max()); }
     // Stops accepting posts; later Post calls fail, as posting to an ended thread does.
     void Close();
     size_t Size() const;
 
 private:
+    bool HasMessage() const;
+
     mutable std::mutex mutex_;
-    std::condition_variable arrived_;
+    WakeWord changed_;
+    std::atomic<bool> woken_{false};
     std::deque<ThreadMessage> messages_;
     bool closed_ = false;
 };

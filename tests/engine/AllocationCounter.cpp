@@ -6,13 +6,15 @@
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};
+thread_local uint64_t tHeapCalls = 0;
 } // namespace
 
 // Replaces the global allocation functions of this program so tests can show that a path
-// allocates nothing.
+// allocates and frees nothing.
 void* operator new(size_t size)
 {
     ++gAllocations;
+    ++tHeapCalls;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -21,12 +23,15 @@ void* operator new(size_t size)
 
 void operator delete(void* p) noexcept
 {
+    if (p != nullptr) {
+        ++tHeapCalls;
+    }
     std::free(p);
 }
 
 void operator delete(void* p, size_t) noexcept
 {
-    std::free(p);
+    operator delete(p);
 }
 
 namespace sonavel::test {
@@ -34,6 +39,11 @@ namespace sonavel::test {
 uint64_t AllocationCount()
 {
     return gAllocations.load();
+}
+
+uint64_t HeapCallsOnThisThread()
+{
+    return tHeapCalls;
 }
 
 } // namespace sonavel::test

@@ -64,6 +64,16 @@ void ScriptedSlot::PostToPlayer(uint32_t message, uintptr_t, intptr_t)
     }
 }
 
+void ScriptedSlot::WakePlayer() noexcept
+{
+    CWaveDataPlay* renderer = renderer_;
+    if (renderer != nullptr && renderer->TakeTrackEnds().streamEndKind) {
+        std::lock_guard lock(mutex_);
+        trackEnded_ = true;
+        ended_.notify_all();
+    }
+}
+
 void ScriptedSlot::ReportError(const std::u16string&)
 {
     ADD_FAILURE() << "the renderer reported an error";

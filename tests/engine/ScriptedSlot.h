@@ -39,6 +39,7 @@ public:
     bool ReadSlotFormat(int slot, WAVEFORMATEX& format, bool& isDsd) override;
     std::shared_ptr<IDecodedData> Decoded(int slot) override { return slot == 0 ? decoded_ : nullptr; }
     void PostToPlayer(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void WakePlayer() noexcept override;
     void ReportElapsed(uint32_t) override { }
     void ReportError(const std::u16string& text) override;
 
