@@ -1,6 +1,7 @@
 #include "sources/Mp3Stream.h"
 
 #include "sources/Mp3VbrHeaders.h"
+#include "tags/Id3v2Reader.h"
 
 #include <algorithm>
 
@@ -12,8 +13,6 @@ constexpr uint32_t kSearchBytes = 1u << 20;
 constexpr uint32_t kPairViewBytes = 0x4000;
 constexpr uint32_t kFirstFrameViewBytes = 8192;
 constexpr uint32_t kId3v1MaxBytes = 355;
-// Larger ID3v2 tags (whole albums of cover art) are skipped without reading their texts.
-constexpr uint64_t kMaxId3v2Bytes = 64u << 20;
 constexpr uint32_t kWalkToEnd = UINT32_MAX;
 
 } // namespace
@@ -30,7 +29,7 @@ void Mp3Stream::ReadTags()
         return;
     }
     if (id3v2Bytes > 0) {
-        if (id3v2Bytes <= kMaxId3v2Bytes && reader_.EnsureBuffer(static_cast<uint32_t>(id3v2Bytes))) {
+        if (id3v2Bytes <= kMaxId3v2TagBytes && reader_.EnsureBuffer(static_cast<uint32_t>(id3v2Bytes))) {
             v2Present = ParseId3v2Tag(reader_.View(0, static_cast<uint32_t>(id3v2Bytes)), v2);
         }
         // The tag's bytes are never audio, also when its frames cannot be read.

@@ -19,11 +19,9 @@ struct Mp3Tags {
     uint64_t itunesSamples = 0;
 };
 
-// Size of the ID3v2 tag whose 10-byte header is given (header included); 0 when it is none.
-uint64_t Id3v2TagBytes(std::span<const uint8_t> header);
-
-// Parses a whole ID3v2.2/2.3/2.4 tag; false (and `out` untouched) when the tag is broken or of
-// another version, so that none of its texts are used.
+// Reads title, artist, album, track and (version 2.2) the iTunes comment from a whole
+// ID3v2.2/2.3/2.4 tag; false (and `out` untouched) when the tag is cut short, broken or of another
+// version, so that none of its texts are used.
 bool ParseId3v2Tag(std::span<const uint8_t> tag, Mp3Tags& out);
 
 // Size of the ID3v1 tag at the end of an audio region (128, or 355 with a TAG+ block in front of

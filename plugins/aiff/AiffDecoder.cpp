@@ -15,8 +15,6 @@ using plugin::LoadBe;
 namespace {
 
 constexpr uint16_t kMaxChannels = 32;
-// A larger ID3 chunk is passed over.
-constexpr uint64_t kMaxId3Bytes = 16u << 20;
 
 bool IsId(const uint8_t* id, const char* wanted)
 {
@@ -74,16 +72,6 @@ bool ReadText(plugin::PluginSource& source, uint64_t size, plugin::TagText& text
     return true;
 }
 
-void ReadId3(plugin::PluginSource& source, uint64_t size, plugin::Id3Texts& id3)
-{
-    if (size < 10 || size > kMaxId3Bytes) {
-        return;
-    }
-    std::vector<uint8_t> tag(static_cast<size_t>(size));
-    tag.resize(static_cast<size_t>(source.Read(tag.data(), size)));
-    plugin::ParseId3v2(tag, id3);
-}
-
 // Walks the chunks of the form; false when the file is not an AIFF or AIFF-C form.
 bool WalkChunks(plugin::PluginSource& source, Chunks& chunks)
 {
@@ -119,7 +107,7 @@ bool WalkChunks(plugin::PluginSource& source, Chunks& chunks)
         } else if (IsId(chunk, "AUTH")) {
             ok = ReadText(source, size, chunks.author);
         } else if (IsId(chunk, "ID3 ") || IsId(chunk, "id3 ")) {
-            ReadId3(source, size, chunks.id3);
+            plugin::ReadId3v2(source, size, chunks.id3);
         }
         if (!ok || !source.GoTo(start + size + (size & 1))) {
             break;

@@ -17,8 +17,6 @@ namespace {
 
 // Longer texts are cut; the rest of their chunk is skipped.
 constexpr uint64_t kMaxTextBytes = 64 * 1024;
-// A larger ID3 chunk is passed over.
-constexpr uint64_t kMaxId3Bytes = 16u << 20;
 // Sizes above this cannot belong to a real file and would overflow position arithmetic.
 constexpr uint64_t kMaxChunkSize = uint64_t{1} << 62;
 
@@ -130,17 +128,6 @@ bool CFileInfo_DFF::ReadTextChunk(uint64_t size, plugin::TagText& text)
     return true;
 }
 
-void CFileInfo_DFF::ReadId3Chunk(uint64_t size)
-{
-    if (size < 10 || size > kMaxId3Bytes) {
-        return;
-    }
-    std::vector<uint8_t> tag(static_cast<size_t>(size));
-    const uint64_t got = source.Read(tag.data(), size);
-    tag.resize(static_cast<size_t>(got));
-    plugin::ParseId3v2(tag, id3);
-}
-
 int32_t CFileInfo_DFF::Parse()
 {
     id3.Clear();
@@ -205,7 +192,7 @@ int32_t CFileInfo_DFF::Parse()
         } else if (IsId(id, "DITI")) {
             ok = ReadTextChunk(size, title);
         } else if (IsId(id, "ID3 ")) {
-            ReadId3Chunk(size);
+            plugin::ReadId3v2(source, size, id3);
         }
         if (!ok || stop || !source.GoTo(start + padded)) {
             break;

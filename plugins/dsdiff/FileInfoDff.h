@@ -32,7 +32,6 @@ private:
     bool ReadCompression(uint64_t size);
     bool ReadComments();
     bool ReadTextChunk(uint64_t size, plugin::TagText& text);
-    void ReadId3Chunk(uint64_t size);
 
     Compression compression_ = Compression::kUnknown;
     CDstSoundData dst_;

@@ -18,8 +18,6 @@ namespace {
 constexpr uint64_t kDsdChunkBytes = 28;
 constexpr uint64_t kFmtChunkBytes = 52;
 constexpr uint64_t kDataHeaderBytes = 12;
-// A larger tag is passed over.
-constexpr uint64_t kMaxId3Bytes = 16u << 20;
 constexpr uint32_t kMaxBlockBytes = 1u << 20;
 // Channels of each channel type 1 to 7: mono, stereo, 3 channels, quad, 4 channels, 5 channels, 5.1.
 constexpr uint32_t kChannelsOfType[8] = {0, 1, 2, 3, 4, 4, 5, 6};
@@ -66,13 +64,11 @@ int32_t CFileInfo_DSF::ReadNativeWords(void** data, uint32_t* bytes)
 void CFileInfo_DSF::ReadId3(uint64_t position)
 {
     const uint64_t size = source.Size();
-    if (position == 0 || position >= size || size - position > kMaxId3Bytes || !source.GoTo(position)) {
+    if (position == 0 || position >= size || !source.GoTo(position)) {
         return;
     }
-    std::vector<uint8_t> tag(static_cast<size_t>(size - position));
-    tag.resize(static_cast<size_t>(source.Read(tag.data(), tag.size())));
     plugin::Id3Texts id3;
-    plugin::ParseId3v2(tag, id3);
+    plugin::ReadId3v2(source, size - position, id3);
     title = id3.title;
     artist = id3.artist;
     album = id3.album;

@@ -1,4 +1,5 @@
 #include "tests/sources/WaveTestSupport.h"
+#include "tests/support/Id3Builder.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,39 @@ TEST_F(WaveTagsTest, Id3ChunkWinsAndInfoFillsTheRest)
     info = Open(upper);
     EXPECT_EQ(info.title, u"Upper");
     EXPECT_EQ(info.artist, u"Info Artist");
+}
+
+TEST_F(WaveTagsTest, Id3ChunkOfEveryVersion)
+{
+    // Over 127 bytes, the frame's size reads differently synchsafe and plain; the artist's
+    // byte-order mark holds a 0xFF that unsynchronisation follows with a zero byte.
+    const std::string longTitle(200, 'T');
+    const std::vector<uint8_t> utf16Artist{1, 0xFF, 0xFE, 'A', 0, 'r', 0, 't', 0};
+    struct Case {
+        const char* what;
+        test::Id3Layout layout;
+    };
+    const Case cases[] = {
+        {"2.2", {.version = 2}},
+        {"2.3", {.version = 3}},
+        {"2.4", {.version = 4}},
+        {"2.2, unsynchronised", {.version = 2, .unsynchronise = true}},
+        {"2.3, unsynchronised", {.version = 3, .unsynchronise = true}},
+        {"2.4, unsynchronised", {.version = 4, .unsynchronise = true}},
+        {"2.3, extended header", {.version = 3, .extendedHeader = {0, 0, 0, 6, 0, 0, 0, 0, 0, 0}}},
+        {"2.4, extended header", {.version = 4, .extendedHeader = {0, 0, 0, 6, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool v22 = c.layout.version == 2;
+        WaveBuilder builder;
+        builder.Id3Chunk(test::BuildId3Tag(
+            {{v22 ? "TT2" : "TIT2", test::Id3Text(3, longTitle)}, {v22 ? "TP1" : "TPE1", utf16Artist}},
+            c.layout));
+        const MusicTrackInfo info = Open(builder);
+        EXPECT_EQ(info.title, std::u16string(longTitle.begin(), longTitle.end()));
+        EXPECT_EQ(info.artist, u"Art");
+    }
 }
 
 TEST_F(WaveTagsTest, LongInfoTextKeepsItsFirst512Bytes)

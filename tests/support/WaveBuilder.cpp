@@ -1,5 +1,7 @@
 #include "tests/support/WaveBuilder.h"
 
+#include "tests/support/Id3Builder.h"
+
 #include <tuple>
 
 namespace sonavel::test {
@@ -106,25 +108,12 @@ std::vector<uint8_t> WaveBuilder::Build(const std::string& riffId) const
 
 std::vector<uint8_t> MakeId3Tag(const std::vector<std::tuple<std::string, uint8_t, std::vector<uint8_t>>>& frames)
 {
-    std::vector<uint8_t> body;
+    std::vector<Id3Frame> built;
     for (const auto& [id, encoding, text] : frames) {
-        body.insert(body.end(), id.begin(), id.begin() + 4);
-        const uint32_t size = static_cast<uint32_t>(text.size() + 1);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            body.push_back(static_cast<uint8_t>(size >> shift));
-        }
-        body.push_back(0);
-        body.push_back(0);
-        body.push_back(encoding);
-        body.insert(body.end(), text.begin(), text.end());
+        built.push_back({id, Id3Text(encoding, std::string_view(reinterpret_cast<const char*>(text.data()),
+                                                                text.size()))});
     }
-    const uint32_t size = static_cast<uint32_t>(body.size());
-    std::vector<uint8_t> tag{'I', 'D', '3', 3, 0, 0};
-    for (int shift = 21; shift >= 0; shift -= 7) {
-        tag.push_back(static_cast<uint8_t>((size >> shift) & 0x7F));
-    }
-    tag.insert(tag.end(), body.begin(), body.end());
-    return tag;
+    return BuildId3Tag(built);
 }
 
 std::vector<uint8_t> CountingBytes(size_t count)
