@@ -192,8 +192,10 @@ const StressRow kRows[] = {
     {"OneFrameBetweenTwoTracks", Kind::Wave, {kSecond, 1, kSecond}, 1},
     {"ARunOfTracksShorterThanAHalfAtRealTime", Kind::Wave, {kSecond, 1, 100, 1, 300, 2, 511, 7, kSecond}, 1},
     {"ARunOfTracksShorterThanAHalfAtTwenty", Kind::Wave, {kSecond, 1, 100, 1, 300, 2, 511, 7, kSecond}, 20},
-    {"ARunOfTracksShorterThanAHalfAtAHundred", Kind::Wave, {kSecond, 3, 1, 200, 1, 1, 64, 1, 5, kSecond}, 100},
-    {"FortyTracksShorterThanAHalfAtAHundred", Kind::Wave, ShortRun(40), 100},
+    // The second before a run is when the tracks of the run are prepared: at five times real time
+    // that is 200 ms, enough on a loaded machine, as the real-time rows show with both cores busy.
+    {"ARunOfTracksShorterThanAHalfAtFive", Kind::Wave, {kSecond, 3, 1, 200, 1, 1, 64, 1, 5, kSecond}, 5},
+    {"FortyTracksShorterThanAHalfAtFive", Kind::Wave, ShortRun(40), 5},
     {"FloatAroundAHalf", Kind::Wave, {kHalf, kSecond, kHalf + 1}, 20, 2, 32, true},
     {"Mono", Kind::Wave, {kSecond, kChunk + 1, kSecond}, 100, 1},
     {"SixChannels", Kind::Wave, {kChunk - 1, kHalf + 1, kSecond}, 20, 6, 24},

@@ -29,7 +29,8 @@ void ExpectCutAndDamagedFilesPlaySafely(HostedPlugins& hosted, const TempDir& di
     const std::vector<uint8_t> half(good.begin(),
                                     good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     const auto cut = hosted.ReadThroughSource(dir.Write("cut." + extension, half));
-    ASSERT_EQ(cut.result, kResultOk);
+    // What the file holds plays, and the source says that it stops early.
+    ASSERT_EQ(cut.result, kResultEndsEarly);
     EXPECT_GT(cut.bytes.size(), 0u);
     EXPECT_LT(cut.bytes.size(), samples.size());
     EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.end(), samples.begin()));
