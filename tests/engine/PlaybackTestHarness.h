@@ -173,11 +173,11 @@ public:
     FileWriterOutput& Output() { return output_; }
     const TempDir& Dir() const { return output_.Dir(); }
     std::filesystem::path LastOutput() const { return output_.LastOutput(); }
-    const std::shared_ptr<CPluginCtrl>& Plugins() const { return plugins_; }
+    const SourceContext& Sources() const { return sources_; }
 
 private:
     FileWriterOutput output_;
-    std::shared_ptr<CPluginCtrl> plugins_;
+    SourceContext sources_;
     int32_t decodeMode_ = 0;
     PlaybackRecorder recorder_;
     std::shared_ptr<CPlaylistCtrl> playlist_;
