@@ -1,5 +1,4 @@
 #include "drivers/alsa/AlsaFormats.h"
-#include "output/AsioDriverRegistry.h"
 #include "output/AsioWrapperImpl.h"
 #include "output/RendererLibrary.h"
 #include "tests/drivers/TestHost.h"
@@ -33,17 +32,12 @@ protected:
 
     static std::filesystem::path RawOut() { return alsaDir_->Path() / "out.raw"; }
 
-    AlsaDriverTest()
-    {
-        tree_.AddAlsaCard(0, "Test Card", true);
-        std::filesystem::copy_file(
-            SONAVEL_ALSA_MODULE, tree_.Locations().programFolder / "Drivers" / kAlsaDriverModuleName);
-        std::filesystem::remove(RawOut());
-    }
+    AlsaDriverTest() { std::filesystem::remove(RawOut()); }
 
+    // The device a user registers with a file naming the PCM (device=), as any ALSA device can be.
     std::shared_ptr<CAsioWrapperImpl> Open(const char* pcm, ASIOError expectedInit = ASE_OK)
     {
-        pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", pcm);
+        tree_.AddRegistration("test-card", "Test Card", SONAVEL_ALSA_MODULE, false, pcm);
         auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
         EXPECT_TRUE(wrapper->LoadDriver(u"Test Card"));
         ASIODriverInfo info{};
@@ -54,7 +48,6 @@ protected:
 
     static inline std::unique_ptr<test::TempDir> alsaDir_;
     test::OutputTestTree tree_;
-    std::unique_ptr<test::ScopedEnv> pcm_;
     std::string error_;
 };
 
