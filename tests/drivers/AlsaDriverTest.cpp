@@ -15,17 +15,22 @@
 namespace sonavel {
 namespace {
 
-// ALSA's null device and its file plugin stand in for a card: they take every format and rate.
+// ALSA's null device and its file plugin stand in for a card: they take every format and rate. The
+// test's ALSA configuration is all ALSA reads; its "default" and "pipewire" are the sound-server
+// devices the renderer library finds.
 class AlsaDriverTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         alsaDir_ = std::make_unique<test::TempDir>();
+        const std::string file =
+            "type file slave.pcm { type null } file \"" + RawOut().string() + "\" format \"raw\"";
         const auto config = alsaDir_->WriteText("asound.conf",
             "pcm.sonavel_null { type null }\n"
-            "pcm.sonavel_file { type file slave.pcm \"null\" file \"" +
-                RawOut().string() + "\" format \"raw\" }\n");
-        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + config.string()).c_str(), 1);
+            "pcm.sonavel_file { " + file + " }\n"
+            "pcm.default { type null hint.description \"Null Server\" }\n"
+            "pcm.pipewire { " + file + " hint.description \"File Server\" }\n");
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     }
 
     static void TearDownTestSuite() { alsaDir_.reset(); }
@@ -140,14 +145,13 @@ TEST_F(AlsaDriverTest, TheRendererLibraryPlaysToASharedModeDevice)
 {
     std::filesystem::copy_file(
         SONAVEL_OSMERUN_MODULE, tree_.Locations().programFolder / kRendererLibraryName);
-    const test::ScopedEnv pcms("SONAVEL_OSMERUN_PCMS", "sonavel_null,sonavel_file");
     auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
     const auto devices = wrapper->Renderer().EnumerateDevices();
     ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(RecordText(devices[1].name, std::size(devices[1].name)), u"sonavel_file");
-    EXPECT_FALSE(wrapper->LoadDriver(u"WASAPI: sonavel_elsewhere"));
+    EXPECT_EQ(RecordText(devices[1].name, std::size(devices[1].name)), u"File Server");
+    EXPECT_FALSE(wrapper->LoadDriver(u"WASAPI: sonavel_null"));
 
-    ASSERT_TRUE(wrapper->LoadDriver(u"WASAPI: sonavel_null"));
+    ASSERT_TRUE(wrapper->LoadDriver(u"WASAPI: Null Server"));
     EXPECT_TRUE(wrapper->IsWasapiSelected());
     EXPECT_EQ(wrapper->GetSelectedFlags(), 1);
     ASIODriverInfo info{};
