@@ -216,11 +216,6 @@ FileWriterOutput::FileWriterOutput(const FileWriterSetup& setup) : output_(dir_.
     setenv("SONAVEL_FILEWRITER_TYPE", std::to_string(setup.type).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_CHANNELS", std::to_string(setup.channels).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_BUFFER", std::to_string(setup.bufferSize).c_str(), 1);
-    if (setup.unplugged.empty()) {
-        unsetenv("SONAVEL_FILEWRITER_UNPLUGGED");
-    } else {
-        setenv("SONAVEL_FILEWRITER_UNPLUGGED", setup.unplugged.c_str(), 1);
-    }
     if (setup.rates.empty()) {
         unsetenv("SONAVEL_FILEWRITER_RATES");
     } else {
