@@ -72,7 +72,7 @@ int32_t CoreSourceTypeOf(std::u16string_view path)
 
 std::unique_ptr<CMusicData> CoreCreateMusicData(std::u16string_view path)
 {
-    return CreateSourceForPath(path, Core().plugins);
+    return CreateSourceForPath(path, Core().sources);
 }
 
 bool CoreHasListedExtension(std::u16string_view path, const std::vector<std::u16string>& list)
@@ -131,9 +131,9 @@ std::u16string CoreBuildOpenFilter()
     AddFilterEntry(wave, FileTypeName(wave), all, rest);
     CMusicDataMP3 mp3;
     AddFilterEntry(mp3, FileTypeName(mp3), all, rest);
-    CMusicDataCue cue(Core().plugins);
+    CMusicDataCue cue(Core().sources);
     AddFilterEntry(cue, FileTypeName(cue), all, rest);
-    if (const auto& plugins = Core().plugins) {
+    if (const auto& plugins = Core().sources.plugins) {
         for (size_t record = 0; record < plugins->Records().size(); ++record) {
             CMusicDataPlugin plugin(plugins, record);
             AddFilterEntry(plugin, {}, all, rest);

@@ -53,12 +53,12 @@ int32_t CoreCreatePluginList(std::vector<PluginListItem>* out)
         return kCoreNullArgument;
     }
     PlayerCore& core = Core();
-    if (!core.plugins) {
+    if (!core.sources.plugins) {
         return kCoreRefused;
     }
-    core.plugins->Load();
+    core.sources.plugins->Load();
     out->clear();
-    for (const PluginRecord& record : core.plugins->Records()) {
+    for (const PluginRecord& record : core.sources.plugins->Records()) {
         out->push_back({record.name, record.extensions, record.version});
     }
     return kCoreOk;

@@ -190,7 +190,7 @@ void CoreOpenCd(const std::u16string& device)
         }
         view->EnableFileDrop(0);
     }
-    auto disc = CreateSourceOfType(kSourceCdda, device, core.plugins);
+    auto disc = CreateSourceOfType(kSourceCdda, device, core.sources);
     MusicOpenParams params;
     params.path = device;
     disc->Open(&params);

@@ -52,7 +52,7 @@ bool CoreWritePlaylistFile(const std::u16string& path)
 
 bool CoreReadPlaylistFile(const std::u16string& path, std::vector<MusicTrackInfo>* out)
 {
-    return out != nullptr && ReadPlaylistFile(path, Core().plugins, *out);
+    return out != nullptr && ReadPlaylistFile(path, Core().sources, *out);
 }
 
 bool CoreLoadPlaylistFile(const std::u16string& path)

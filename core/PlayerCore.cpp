@@ -78,9 +78,9 @@ int32_t CoreInitialize(const std::vector<std::u16string>& arguments)
     int32_t result = kCoreOk;
     core.debugMode = HasDebugSwitch(arguments);
 
-    core.plugins = std::make_shared<CPluginCtrl>();
-    core.plugins->Load();
-    core.playableExtensions = PlayableExtensions(*core.plugins);
+    core.sources.plugins = std::make_shared<CPluginCtrl>();
+    core.sources.plugins->Load();
+    core.playableExtensions = PlayableExtensions(*core.sources.plugins);
     core.playlistExtensions = {u"ppl"};
 
     core.playlistStore = std::make_shared<CPlaylistCtrlImpl>();
@@ -92,7 +92,7 @@ int32_t CoreInitialize(const std::vector<std::u16string>& arguments)
 
     PlaybackContext context;
     context.playlist = core.playlist;
-    context.plugins = core.plugins;
+    context.sources = core.sources;
     context.wrapper = core.outputDriver;
     context.settings = core.outputSettings;
     context.events = &CoreEventSink();
@@ -124,6 +124,7 @@ int32_t CoreStartFrontEnd(const CoreFrontEnd& frontEnd, const std::vector<std::u
     core.config = frontEnd.config;
     core.errors = frontEnd.errors;
     core.alerts = frontEnd.alerts;
+    core.sources.cdTransport = frontEnd.cdTransport;
     return CoreInitialize(arguments);
 }
 
@@ -137,6 +138,7 @@ void CoreEndFrontEnd()
     core.config = nullptr;
     core.errors = nullptr;
     core.alerts = nullptr;
+    core.sources.cdTransport = MakeSgIoTransport;
 }
 
 void CorePost(uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -198,10 +200,10 @@ void CoreShutdown()
     }
     core.playlist.reset();
     core.playlistStore.reset();
-    if (core.plugins && playerEnded) {
-        core.plugins->Unload();
+    if (core.sources.plugins && playerEnded) {
+        core.sources.plugins->Unload();
     }
-    core.plugins.reset();
+    core.sources.plugins.reset();
     core.outputSettings.reset();
     core.ready = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/MusicTypes.h"
+#include "sources/SourceContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,6 @@ class CDevNameInfo;
 class CMusicData;
 class CPlaylistCtrl;
 class CPlaylistCtrlImpl;
-class CPluginCtrl;
 class CThrAudioPlay;
 class IAppErrorManager;
 class ICoreDialogs;
@@ -66,7 +66,8 @@ struct PlayerCore {
     std::atomic<IPlaylistViewCtrl*> listViewCtrl{nullptr};
     std::atomic<IPlaylistListCtrl*> listCtrl{nullptr};
     std::shared_ptr<CPlaylistCtrl> playlist;
-    std::shared_ptr<CPluginCtrl> plugins;
+    // The plug-in registry and the CD transport that sources are made with.
+    SourceContext sources;
     bool debugMode = false;
     std::atomic<bool> cdMode{false};
     bool previousCdMode = false;
@@ -90,7 +91,8 @@ struct PlayerCore {
 
 PlayerCore& Core();
 
-// What a front end lends the core for its lifetime: its view, dialogs, list window and services.
+// What a front end lends the core for its lifetime: its view, dialogs, list window and services,
+// and how the CD sources reach the drive.
 struct CoreFrontEnd {
     ITkCallback* callback = nullptr;
     ICoreDialogs* dialogs = nullptr;
@@ -99,6 +101,7 @@ struct CoreFrontEnd {
     CAppConfigData* config = nullptr;
     IAppErrorManager* errors = nullptr;
     IPlaybackAlerts* alerts = nullptr;
+    CdTransportFactory cdTransport = MakeSgIoTransport;
 };
 
 // Lends the front end's pointers to the core and initialises it (CoreInitialize's result).

@@ -8,10 +8,10 @@
 namespace sonavel {
 
 int32_t CMusicDataAnalyze::Open(
-    const MusicTrackInfo& entry, const MusicOpenParams& params, const std::shared_ptr<CPluginCtrl>& plugins)
+    const MusicTrackInfo& entry, const MusicOpenParams& params, const SourceContext& sources)
 {
     std::lock_guard guard(lock_);
-    source_ = CreateSourceOfType(entry.sourceType, entry.path, plugins);
+    source_ = CreateSourceOfType(entry.sourceType, entry.path, sources);
     if (!source_) {
         return kResultBadArgument;
     }

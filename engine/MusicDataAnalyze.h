@@ -1,14 +1,13 @@
 #pragma once
 
 #include "sources/MusicData.h"
+#include "sources/SourceContext.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 namespace sonavel {
-
-class CPluginCtrl;
 
 // A track slot's opened music source with its delivered format and play range. Every call into
 // the source holds the lock, so the loader's reads and the playback thread's range changes on
@@ -18,7 +17,7 @@ public:
     // Replaces the source by a new one of the entry's type and opens it at the entry's range.
     // kResultOk or the source's result code.
     int32_t Open(const MusicTrackInfo& entry, const MusicOpenParams& params,
-        const std::shared_ptr<CPluginCtrl>& plugins);
+        const SourceContext& sources);
     int32_t SetRange(uint32_t first, uint32_t last, uint32_t offset);
     int32_t ReadNext(void** block, uint32_t* bytes);
     void FreeBuffer(void* block);

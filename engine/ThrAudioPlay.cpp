@@ -47,7 +47,7 @@ bool SameEntryButPlayed(const MusicTrackInfo& a, const MusicTrackInfo& b)
 
 CThrAudioPlay::CThrAudioPlay(PlaybackContext context)
     : context_(std::move(context)), reports_(context_.events, context_.errors, context_.alerts),
-      slots_({context_.playlist, context_.plugins, context_.settings, this, &reports_, &reports_})
+      slots_({context_.playlist, context_.sources, context_.settings, this, &reports_, &reports_})
 {
     renderer_ = std::make_unique<CWaveDataPlay>(context_.wrapper, context_.settings, slots_, *this);
     slots_.SetRenderer(renderer_.get());

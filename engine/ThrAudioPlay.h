@@ -21,7 +21,6 @@ namespace sonavel {
 
 class CAsioWrapperImpl;
 class CPlaylistCtrl;
-class CPluginCtrl;
 class CWaveDataPlay;
 enum class OutputStop;
 class IAppErrorManager;
@@ -38,7 +37,7 @@ enum PlayState : int32_t {
 // What the playback thread works with; the pointers are borrowed and outlive the thread.
 struct PlaybackContext {
     std::shared_ptr<CPlaylistCtrl> playlist;
-    std::shared_ptr<CPluginCtrl> plugins;
+    SourceContext sources;
     std::shared_ptr<CAsioWrapperImpl> wrapper;
     std::shared_ptr<OutputSettingsStore> settings;
     IPlayerEventSink* events = nullptr;

@@ -139,7 +139,7 @@ bool CTrackSlots::OpenInSlot(int32_t index, bool reportErrors)
         analyzer = analyzers_[slot];
     }
     const int32_t result =
-        analyzer ? analyzer->Open(entry, OpenParams(entry), peers_.plugins) : kResultBadArgument;
+        analyzer ? analyzer->Open(entry, OpenParams(entry), peers_.sources) : kResultBadArgument;
     if (result == kResultOk) {
         return true;
     }

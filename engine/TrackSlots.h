@@ -17,7 +17,6 @@
 namespace sonavel {
 
 class CPlaylistCtrl;
-class CPluginCtrl;
 class CWaveDataPlay;
 class IAppErrorManager;
 class IPlayerEventSink;
@@ -29,7 +28,7 @@ inline constexpr int32_t kRamMode = 0;
 // Who the slots and their loaders talk to.
 struct TrackSlotPeers {
     std::shared_ptr<CPlaylistCtrl> playlist;
-    std::shared_ptr<CPluginCtrl> plugins;
+    SourceContext sources;
     std::shared_ptr<OutputSettingsStore> settings;
     IRendererEvents* playback = nullptr; // posts to the playback thread, reports error texts
     IPlayerEventSink* events = nullptr;  // loading progress

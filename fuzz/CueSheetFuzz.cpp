@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::u16string folder = PrepareFolder();
     static const auto registry = std::make_shared<sonavel::CPluginCtrl>();
-    sonavel::CMusicDataCue cue(registry);
+    sonavel::CMusicDataCue cue({registry});
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (cue.Parse(sonavel::DecodeCueSheet(bytes), folder) == 0) {
         int count = 0;

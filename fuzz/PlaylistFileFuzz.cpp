@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/sonavel-ppl-fuzz-" + std::to_string(getpid()) + ".ppl";
-    static const auto registry = std::make_shared<sonavel::CPluginCtrl>();
+    static const sonavel::SourceContext sources{std::make_shared<sonavel::CPluginCtrl>()};
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return 0;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     std::vector<sonavel::MusicTrackInfo> entries;
-    sonavel::ReadPlaylistFile(sonavel::Utf8ToUtf16(path), registry, entries);
+    sonavel::ReadPlaylistFile(sonavel::Utf8ToUtf16(path), sources, entries);
     for (const auto& entry : entries) {
         sonavel::SplitPlaylistFileLine(sonavel::PlaylistFileLine(entry));
     }

@@ -65,13 +65,13 @@ std::u16string DisplayNameOf(const std::u16string& path)
 }
 
 // Opens the entry's file once for its current format; false when it cannot be opened.
-bool LearnFormat(MusicTrackInfo& entry, const std::shared_ptr<CPluginCtrl>& registry)
+bool LearnFormat(MusicTrackInfo& entry, const SourceContext& sources)
 {
     std::unique_ptr<CMusicData> source;
     if (ExtensionOf(entry.path) == u"mp3") {
         source = std::make_unique<CMusicDataMP3>(true);
     } else {
-        source = CreateSourceForPath(entry.path, registry);
+        source = CreateSourceForPath(entry.path, sources);
     }
     MusicOpenParams params;
     params.path = entry.path;
@@ -168,7 +168,8 @@ bool WritePlaylistFile(CPlaylistCtrlImpl& playlist, const std::u16string& path)
     return true;
 }
 
-bool ReadPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& registry, std::vector<MusicTrackInfo>& out)
+bool ReadPlaylistFile(const std::u16string& path, const SourceContext& sources,
+                      std::vector<MusicTrackInfo>& out)
 {
     out.clear();
     const auto text = ReadConfigText(PathToNative(path), kMaxPlaylistFileBytes);
@@ -204,7 +205,7 @@ bool ReadPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginC
         entry.startFrame = LeadingDecimal(fields[5]);
         entry.endFrame = LeadingDecimal(fields[6]);
         entry.displayName = DisplayNameOf(entry.path);
-        if (LearnFormat(entry, registry)) {
+        if (LearnFormat(entry, sources)) {
             out.push_back(std::move(entry));
         }
     }

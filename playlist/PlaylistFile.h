@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/MusicTypes.h"
+#include "sources/SourceContext.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,6 @@
 namespace sonavel {
 
 class CPlaylistCtrlImpl;
-class CPluginCtrl;
 
 // ".ppl" playlist files: UTF-8 with a byte-order mark, one line per entry with seven fields
 // (quoted path, source type, quoted title, quoted artist, length, start frame, end frame). A path
@@ -36,7 +36,7 @@ bool WritePlaylistFile(CPlaylistCtrlImpl& playlist, const std::u16string& path);
 // Appends the entries of a playlist file to `out` (emptied first). Every file is opened once to
 // learn its current format; entries whose file cannot be opened and malformed lines are skipped.
 // False when the playlist file cannot be read.
-bool ReadPlaylistFile(const std::u16string& path, const std::shared_ptr<CPluginCtrl>& registry,
+bool ReadPlaylistFile(const std::u16string& path, const SourceContext& sources,
                       std::vector<MusicTrackInfo>& out);
 
 } // namespace sonavel

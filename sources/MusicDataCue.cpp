@@ -54,8 +54,8 @@ struct CMusicDataCue::ParseState {
     std::vector<std::unique_ptr<CMusicData>> pluginSources;
 };
 
-CMusicDataCue::CMusicDataCue(std::shared_ptr<CPluginCtrl> registry)
-    : registry_(std::move(registry)), fileType_{LoadString(strings::kCueSheet).data(), u"cue"}
+CMusicDataCue::CMusicDataCue(SourceContext context)
+    : context_(std::move(context)), fileType_{LoadString(strings::kCueSheet).data(), u"cue"}
 {
 }
 
@@ -120,12 +120,12 @@ int32_t CMusicDataCue::OpenAudioFile(const std::u16string& name, ParseState& sta
     const int32_t kind = extension == u"wav" ? kSourceWave : extension == u"mp3" ? kSourceMp3 : kSourcePlugin;
     CMusicData* source = nullptr;
     if (kind == kSourcePlugin) {
-        state.pluginSources.push_back(CreateSourceOfType(kind, path, registry_));
+        state.pluginSources.push_back(CreateSourceOfType(kind, path, context_));
         source = state.pluginSources.back().get();
     } else {
         auto& reused = state.sources[kind];
         if (!reused) {
-            reused = CreateSourceOfType(kind, path, registry_);
+            reused = CreateSourceOfType(kind, path, context_);
         }
         source = reused.get();
     }

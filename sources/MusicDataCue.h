@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/MusicData.h"
+#include "sources/SourceContext.h"
 
 #include <array>
 #include <memory>
@@ -9,15 +10,13 @@
 
 namespace sonavel {
 
-class CPluginCtrl;
-
 // A cue sheet as a list of tracks, each a range of frames inside a real audio file that its own
 // source (WAVE, MP3 or plug-in) plays. Only for enumeration: it delivers no audio itself.
 class CMusicDataCue : public CMusicData {
 public:
     static constexpr int kMaxTracks = 100;
 
-    explicit CMusicDataCue(std::shared_ptr<CPluginCtrl> registry);
+    explicit CMusicDataCue(SourceContext context);
     ~CMusicDataCue() override;
 
     const MusicFileType* GetFileType() override;
@@ -36,7 +35,7 @@ private:
     int32_t OpenAudioFile(const std::u16string& name, ParseState& state);
     int32_t Finish(const ParseState& state);
 
-    std::shared_ptr<CPluginCtrl> registry_;
+    SourceContext context_;
     MusicFileType fileType_;
     int trackCount_ = 0;
     std::u16string pathAtFault_;

@@ -12,7 +12,8 @@
 namespace sonavel {
 
 HeadlessSession::HeadlessSession(
-    ConsoleView& view, bool debug, const std::function<void(CAppConfigData&)>& adjust)
+    ConsoleView& view, bool debug, const std::function<void(CAppConfigData&)>& adjust,
+    const CdTransportFactory& cdTransport)
     : config_(LoadStartupConfig())
 {
     // Nothing the commands do may reach the user's configuration file.
@@ -24,7 +25,7 @@ HeadlessSession::HeadlessSession(
     if (debug) {
         arguments.insert(arguments.end(), {u"-d", u"pX2w"});
     }
-    const CoreFrontEnd frontEnd{&view, &dialogs_, &list_, &list_, config_.get(), &view, &view};
+    const CoreFrontEnd frontEnd{&view, &dialogs_, &list_, &list_, config_.get(), &view, &view, cdTransport};
     ready_ = CoreStartFrontEnd(frontEnd, arguments) == kCoreOk;
     CoreSetupPlaylistView(18, 191, 676, 330, 60, 165, 340, 110);
 }
@@ -43,7 +44,7 @@ int HeadlessSession::AddFiles(const std::vector<std::string>& files, std::ostrea
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(file, error);
         if (!problem && (error || CoreAddPaths({PathFromNative(path.string())}, -1) == 0)) {
-            problem = WhyNothingAdded(file, Core().plugins);
+            problem = WhyNothingAdded(file, Core().sources);
         }
         if (problem) {
             err << "sonavel-cli: " << ShownName(file) << ": " << *problem << std::endl;

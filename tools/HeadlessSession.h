@@ -2,6 +2,7 @@
 
 #include "core/CoreDialogs.h"
 #include "playlist/MemoryListCtrl.h"
+#include "sources/SourceContext.h"
 
 #include <functional>
 #include <memory>
@@ -19,8 +20,10 @@ class ConsoleView;
 class HeadlessSession {
   public:
     // debug: the output device list admits every device, as the debug switch does. adjust changes
-    // the configuration in memory before the core starts from it.
-    HeadlessSession(ConsoleView& view, bool debug, const std::function<void(CAppConfigData&)>& adjust = {});
+    // the configuration in memory before the core starts from it. The CD sources reach their drive
+    // through cdTransport.
+    HeadlessSession(ConsoleView& view, bool debug, const std::function<void(CAppConfigData&)>& adjust = {},
+                    const CdTransportFactory& cdTransport = MakeSgIoTransport);
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;

@@ -76,13 +76,13 @@ int32_t PrintSource(CMusicData& source, const std::u16string& path, std::ostream
 
 // A playlist file prints the entries that loading it gives, as the player reads them; a line that
 // is no entry and an entry whose file cannot be opened are named on err. False when anything was.
-bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins,
+bool PrintPlaylistFile(const std::string& file, const SourceContext& sources,
                        std::ostream& out, std::ostream& err)
 {
     const std::u16string path = PathFromNative(file);
     const auto text = ReadConfigText(file, kMaxPlaylistFileBytes);
     std::vector<MusicTrackInfo> entries;
-    if (!text || !ReadPlaylistFile(path, plugins, entries)) {
+    if (!text || !ReadPlaylistFile(path, sources, entries)) {
         err << "sonavel-cli: " << ShownName(file) << ": cannot read the playlist\n";
         return false;
     }
@@ -134,7 +134,7 @@ bool PrintPlaylistFile(const std::string& file, const std::shared_ptr<CPluginCtr
 }
 
 // Prints a file's tracks, or names on err why it cannot; false then.
-bool PrintFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
+bool PrintFile(const std::string& file, const SourceContext& sources, std::ostream& out,
                std::ostream& err)
 {
     if (const auto problem = InputFileProblem(file)) {
@@ -143,10 +143,10 @@ bool PrintFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plug
     }
     const std::u16string path = PathFromNative(file);
     if (ExtensionOf(path) == u"ppl") {
-        return PrintPlaylistFile(file, plugins, out, err);
+        return PrintPlaylistFile(file, sources, out, err);
     }
     std::u16string culprit;
-    const int32_t result = PrintSource(*CreateSourceForPath(path, plugins), path, out, culprit);
+    const int32_t result = PrintSource(*CreateSourceForPath(path, sources), path, out, culprit);
     if (result != kResultOk) {
         err << "sonavel-cli: " << ShownName(file) << ": " << OpenFailureReason(result, path, culprit) << '\n';
         return false;
@@ -154,12 +154,12 @@ bool PrintFile(const std::string& file, const std::shared_ptr<CPluginCtrl>& plug
     return true;
 }
 
-bool PrintDisc(const std::string& device, const std::shared_ptr<CPluginCtrl>& plugins, std::ostream& out,
+bool PrintDisc(const std::string& device, const SourceContext& sources, std::ostream& out,
                std::ostream& err)
 {
     const std::u16string path = PathFromNative(device);
     std::u16string culprit;
-    const int32_t result = PrintSource(*CreateSourceOfType(kSourceCdda, path, plugins), path, out, culprit);
+    const int32_t result = PrintSource(*CreateSourceOfType(kSourceCdda, path, sources), path, out, culprit);
     if (result != kResultOk) {
         err << "sonavel-cli: " << ShownName(device) << ": " << OpenFailureReason(result, path, culprit)
             << '\n';
@@ -170,7 +170,8 @@ bool PrintDisc(const std::string& device, const std::shared_ptr<CPluginCtrl>& pl
 
 } // namespace
 
-int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
+int RunInfoCommand(std::span<const std::string> args, const CdTransportFactory& cdTransport,
+                   std::ostream& out, std::ostream& err)
 {
     // Files and discs in the order given: --cd may come more than once, between files.
     std::vector<std::pair<bool, std::string>> items;
@@ -202,11 +203,11 @@ int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::os
         err << "sonavel-cli: info needs a file\n" << CommandUsage("info");
         return 2;
     }
-    auto plugins = std::make_shared<CPluginCtrl>();
-    plugins->Load();
+    const SourceContext sources{std::make_shared<CPluginCtrl>(), cdTransport};
+    sources.plugins->Load();
     int status = 0;
     for (const auto& [disc, name] : items) {
-        if (!(disc ? PrintDisc(name, plugins, out, err) : PrintFile(name, plugins, out, err))) {
+        if (!(disc ? PrintDisc(name, sources, out, err) : PrintFile(name, sources, out, err))) {
             status = 1;
         }
     }

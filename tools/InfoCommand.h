@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/SourceContext.h"
+
 #include <ostream>
 #include <span>
 #include <string>
@@ -7,7 +9,9 @@
 namespace sonavel {
 
 // `info [--cd DEVICE] FILE...`: one block of key: value lines per track of every file (every entry
-// of a .ppl playlist file) and of every disc named with --cd. Returns the exit status.
-int RunInfoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// of a .ppl playlist file) and of every disc named with --cd, read through cdTransport. Returns the
+// exit status.
+int RunInfoCommand(std::span<const std::string> args, const CdTransportFactory& cdTransport,
+                   std::ostream& out, std::ostream& err);
 
 } // namespace sonavel

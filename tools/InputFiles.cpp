@@ -46,7 +46,7 @@ std::string OpenFailureReason(int32_t result, const std::u16string& path, const 
     return reason;
 }
 
-std::string WhyNothingAdded(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins)
+std::string WhyNothingAdded(const std::string& file, const SourceContext& sources)
 {
     if (const auto problem = InputFileProblem(file)) {
         return *problem;
@@ -63,7 +63,7 @@ std::string WhyNothingAdded(const std::string& file, const std::shared_ptr<CPlug
     if (!known(core.playableExtensions)) {
         return "not a file type the player plays";
     }
-    const auto source = CreateSourceForPath(path, plugins);
+    const auto source = CreateSourceForPath(path, sources);
     MusicOpenParams params;
     params.path = path;
     const int32_t result = source ? source->Open(&params) : kResultCannotOpen;

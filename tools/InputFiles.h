@@ -1,13 +1,13 @@
 #pragma once
 
+#include "sources/SourceContext.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace sonavel {
-
-class CPluginCtrl;
 
 // A file name given on the command line as messages show it (names that are not UTF-8 through the
 // legacy code page, as the player shows them everywhere).
@@ -24,6 +24,6 @@ std::string OpenFailureReason(int32_t result, const std::u16string& path, const 
 
 // Why a file that adding did not take gave nothing, on one line: the file problem, an extension
 // the player does not play, or the message of opening it as its source.
-std::string WhyNothingAdded(const std::string& file, const std::shared_ptr<CPluginCtrl>& plugins);
+std::string WhyNothingAdded(const std::string& file, const SourceContext& sources);
 
 } // namespace sonavel

@@ -65,7 +65,8 @@ int CheckDevice(const std::u16string& device, std::ostream& err)
     return 0;
 }
 
-int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayCounts* counts)
+int Play(const PlayOptions& options, const CdTransportFactory& cdTransport, std::ostream& out,
+         std::ostream& err, PlayCounts* counts)
 {
     RouteAlsaMessages(options.debug, err);
     ConsoleView view(out, err, ::isatty(STDERR_FILENO) != 0);
@@ -77,7 +78,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err, PlayC
             std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.type == wanted; });
         view.SetDeviceBits(type->exactBits);
     }
-    HeadlessSession session(view, options.debug, [&options](CAppConfigData& config) { ApplyOptions(options, config); });
+    const auto adjust = [&options](CAppConfigData& config) { ApplyOptions(options, config); };
+    HeadlessSession session(view, options.debug, adjust, cdTransport);
     if (!session.Ready()) {
         err << "sonavel-cli: the playback thread could not be started" << std::endl;
         return 1;
@@ -139,16 +141,18 @@ void SetVariable(const char* name, const std::optional<int32_t>& value)
 
 } // namespace
 
-int RunPlayCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
+int RunPlayCommand(std::span<const std::string> args, const CdTransportFactory& cdTransport,
+                   std::ostream& out, std::ostream& err)
 {
     const auto options = Parse(args, false, out, err);
     if (!options) {
         return 2;
     }
-    return options->help ? 0 : Play(*options, out, err, nullptr);
+    return options->help ? 0 : Play(*options, cdTransport, out, err, nullptr);
 }
 
-int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
+int RunRenderCommand(std::span<const std::string> args, const CdTransportFactory& cdTransport,
+                     std::ostream& out, std::ostream& err)
 {
     auto options = Parse(args, true, out, err);
     if (!options || options->help) {
@@ -167,7 +171,7 @@ int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::
     SetVariable("SONAVEL_FILEWRITER_BUFFER", options->buffer);
     options->device = "File Writer";
     PlayCounts counts;
-    int status = Play(*options, out, err, &counts);
+    int status = Play(*options, cdTransport, out, err, &counts);
     // A file whose write failed is removed by the file writer: its header would claim what it lacks.
     if (counts.tracks > 0 && RenderedFiles(options->out).empty()) {
         err << "sonavel-cli: " << options->out << ": no complete file was written" << std::endl;

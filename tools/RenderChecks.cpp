@@ -15,7 +15,7 @@ namespace {
 
 bool IsDsdEntry(const MusicTrackInfo& entry)
 {
-    const auto source = CreateSourceOfType(entry.sourceType, entry.path, Core().plugins);
+    const auto source = CreateSourceOfType(entry.sourceType, entry.path, Core().sources);
     MusicOpenParams params;
     params.path = entry.path;
     int dsd = 0;

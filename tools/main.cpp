@@ -15,19 +15,19 @@ namespace {
 int RunCommand(const std::string& command, const std::vector<std::string>& args)
 {
     if (command == "info") {
-        return sonavel::RunInfoCommand(args, std::cout, std::cerr);
+        return sonavel::RunInfoCommand(args, sonavel::MakeSgIoTransport, std::cout, std::cerr);
     }
     if (command == "devices") {
         return sonavel::RunDevicesCommand(args, sonavel::OutputLocations::System(), std::cout, std::cerr);
     }
     if (command == "play") {
-        return sonavel::RunPlayCommand(args, std::cout, std::cerr);
+        return sonavel::RunPlayCommand(args, sonavel::MakeSgIoTransport, std::cout, std::cerr);
     }
     if (command == "playlist") {
         return sonavel::RunPlaylistCommand(args, std::cout, std::cerr);
     }
     if (command == "render") {
-        return sonavel::RunRenderCommand(args, std::cout, std::cerr);
+        return sonavel::RunRenderCommand(args, sonavel::MakeSgIoTransport, std::cout, std::cerr);
     }
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << sonavel::GeneralUsage();

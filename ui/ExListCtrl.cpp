@@ -43,6 +43,7 @@ CExListCtrl::CExListCtrl(QWidget* parent)
 
     headerModel_ = new QStandardItemModel(0, 0, this);
     header_ = new QHeaderView(Qt::Horizontal, this);
+    header_->setObjectName(QStringLiteral("header"));
     header_->setModel(headerModel_);
     header_->setSectionsClickable(false);
     header_->setSortIndicatorShown(false);

@@ -70,10 +70,6 @@ class CExListCtrl : public QAbstractScrollArea, public IPlaylistListCtrl, public
     static std::vector<int32_t> ApplyColumnWidthRule(std::vector<int32_t> widths, int32_t clientWidth,
                                                      int32_t minWidth);
     std::vector<int32_t> ColumnWidths() const;
-    int32_t RowHeight() const { return rowHeight_; }
-    int32_t HeaderHeight() const { return headerHeight_; }
-    int32_t ReorderMarker() const { return reorderMarker_; }
-    int32_t DropMarker() const { return dropMarker_; }
     bool IsDragging() const { return dragging_; }
     void EnsureVisible(int32_t row);
     void SelectAll();

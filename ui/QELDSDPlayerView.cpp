@@ -46,15 +46,22 @@ constexpr uint32_t kContextPropertiesText = 252;
 struct ButtonPlace {
     int id;
     QRect rect;
+    const char* name;
 };
 // In the order of the view's button indexes: Stop, Play, Pause, Previous, Next.
 const ButtonPlace kButtons[] = {
-    {command::kStop, {527, 115, 27, 27}},  {command::kPlay, {576, 115, 27, 27}},
-    {command::kPause, {625, 115, 27, 27}}, {command::kPrevious, {576, 58, 27, 27}},
-    {command::kNext, {625, 58, 27, 27}},
+    {command::kStop, {527, 115, 27, 27}, "stopButton"},
+    {command::kPlay, {576, 115, 27, 27}, "playButton"},
+    {command::kPause, {625, 115, 27, 27}, "pauseButton"},
+    {command::kPrevious, {576, 58, 27, 27}, "previousButton"},
+    {command::kNext, {625, 58, 27, 27}, "nextButton"},
+};
+struct LedPlace {
+    QRect rect;
+    const char* name;
 };
 // Play LED, Pause LED.
-const QRect kLedRects[] = {{573, 107, 9, 9}, {622, 107, 9, 9}};
+const LedPlace kLeds[] = {{{573, 107, 9, 9}, "playLed"}, {{622, 107, 9, 9}, "pauseLed"}};
 
 // "desc|patterns|desc|patterns||" as Qt's "desc (patterns);;desc (patterns)".
 QString QtFilter(std::u16string_view filter)
@@ -84,11 +91,20 @@ CQELDSDPlayerView::CQELDSDPlayerView(CAppConfigData& config, CMainMenu& menu,
       })
 {
     setFixedSize(kViewWidth, kViewHeight);
+    // The controls' names, by which the window's parts can be found.
+    list_->setObjectName(QStringLiteral("playlist"));
+    seekBar_->setObjectName(QStringLiteral("seekBar"));
+    progress_->setObjectName(QStringLiteral("loadProgress"));
+    timeText_->setObjectName(QStringLiteral("timeText"));
+    lcd_->setObjectName(QStringLiteral("lcd"));
+    properties_->setObjectName(QStringLiteral("properties"));
     for (const ButtonPlace& place : kButtons) {
         buttons_.push_back(new CCustomButton(place.id, this));
+        buttons_.back()->setObjectName(QString::fromLatin1(place.name));
     }
-    for (size_t i = 0; i < std::size(kLedRects); ++i) {
+    for (const LedPlace& place : kLeds) {
         leds_.push_back(new CCustomLED(this));
+        leds_.back()->setObjectName(QString::fromLatin1(place.name));
     }
     // The application has lent the core its configuration and error sinks; the view adds its own.
     PlayerCore& core = Core();
@@ -137,7 +153,7 @@ void CQELDSDPlayerView::OnInitialUpdate()
         button->show();
     }
     for (size_t i = 0; i < leds_.size(); ++i) {
-        leds_[i]->setGeometry(kLedRects[i]);
+        leds_[i]->setGeometry(kLeds[i].rect);
         leds_[i]->SetParentBackground(background_);
         leds_[i]->show();
     }

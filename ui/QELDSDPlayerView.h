@@ -83,13 +83,6 @@ class CQELDSDPlayerView : public QWidget,
 
     CExListCtrl& List() { return *list_; }
     CSeekbarSliderCtrl& SeekBar() { return *seekBar_; }
-    CSeekControlHelper& SeekHelper() { return seekHelper_; }
-    CLcdDisplayAreaCtrl& Lcd() { return *lcd_; }
-    CStatusTextArea& TimeText() { return *timeText_; }
-    QProgressBar& ProgressBar() { return *progress_; }
-    CCustomButton& Button(int index) { return *buttons_[static_cast<size_t>(index)]; }
-    CCustomLED& Led(int index) { return *leds_[static_cast<size_t>(index)]; }
-    CDlgProperty& PropertyDialog() { return *properties_; }
     int32_t CurrentEntry() const { return currentEntry_; }
     // The playlist entry being played; false when there is none.
     bool CurrentEntryInfo(MusicTrackInfo* entry) const;
@@ -98,7 +91,6 @@ class CQELDSDPlayerView : public QWidget,
     // Asks the playback thread for the position, as a seek on the seek bar does; while playing.
     void SeekTo(int32_t seconds);
     int32_t SeekState() const { return seekState_; }
-    bool IsCdMode() const { return cdMode_; }
     const std::u16string& StatusText() const { return statusText_; }
 
   signals:

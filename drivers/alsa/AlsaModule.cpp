@@ -1,19 +1,14 @@
 #include "drivers/alsa/AlsaDriver.h"
 #include "driver-api/AsioDriverModule.h"
 
-#include <cstdlib>
 #include <string>
 
-// The registration's device is the card ("hw:N"); SONAVEL_ALSA_PCM names another PCM instead, so
-// the driver can be run against ALSA's own test devices.
+// The registration's device: the card ("hw:N") or any ALSA PCM a registration file names.
 extern "C" __attribute__((visibility("default"))) sonavel::IAsioDriver* SonavelCreateAsioDriver(
     const char* device)
 {
-    const char* override = std::getenv("SONAVEL_ALSA_PCM");
-    std::string name =
-        override != nullptr && *override != '\0' ? override : (device != nullptr ? device : "");
-    if (name.empty()) {
+    if (device == nullptr || *device == '\0') {
         return nullptr;
     }
-    return new sonavel::AlsaDriver(std::move(name));
+    return new sonavel::AlsaDriver(device);
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace sonavel {
@@ -36,18 +35,8 @@ FileWriterDriver::~FileWriterDriver()
     Shutdown();
 }
 
-bool FileWriterDriver::Unplugged() const
-{
-    std::error_code error;
-    return !settings_.unplugged.empty() && std::filesystem::exists(settings_.unplugged, error);
-}
-
 ASIOBool FileWriterDriver::init(void*)
 {
-    if (Unplugged()) {
-        errorMessage_ = "the device is not present";
-        return ASIOFalse;
-    }
     return ASIOTrue;
 }
 
@@ -235,13 +224,6 @@ bool FileWriterDriver::ResumeDevice()
 
 bool FileWriterDriver::Deliver(int half)
 {
-    if (Unplugged()) {
-        // Gone: tell the host and call back no more.
-        if (const auto message = asioMessage_.load()) {
-            message(kAsioResetRequest, 0, nullptr, nullptr);
-        }
-        return false;
-    }
     if (!file_) {
         return true;
     }

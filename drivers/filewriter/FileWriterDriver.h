@@ -49,11 +49,10 @@ private:
     // The clock goes on from the resume: the time paused is no backlog to catch up.
     bool ResumeDevice() override;
 
-    bool Unplugged() const;
     bool HostHasNoMusicYet() const;
 
     FileWriterSettings settings_;
-    // The host's message callback, for the reset request of a device that went away.
+    // The host's message callback, asked whether the host has music yet.
     std::atomic<AsioLong (*)(AsioLong, AsioLong, void*, double*)> asioMessage_{nullptr};
     // The host answers whether a switch would write only silence (asked when the device is unpaced).
     std::atomic<bool> askUnderrun_{false};

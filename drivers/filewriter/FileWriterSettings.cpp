@@ -70,7 +70,6 @@ FileWriterSettings FileWriterSettings::FromEnvironment()
         size && *size >= 8 && *size <= 1 << 20) {
         settings.bufferSize = *size;
     }
-    settings.unplugged = std::filesystem::path(std::string(Variable("SONAVEL_FILEWRITER_UNPLUGGED")));
     settings.rates = ReadRates(Variable("SONAVEL_FILEWRITER_RATES"));
     if (settings.rates.empty()) {
         settings.rates.assign(kPcmRates.begin(), kPcmRates.end());

@@ -35,20 +35,6 @@ SharedModeDevice MakeDevice(std::string pcm, std::string description)
     return {std::move(pcm), std::move(name), std::move(instancePath)};
 }
 
-std::vector<SharedModeDevice> DevicesFromList(std::string_view list)
-{
-    std::vector<SharedModeDevice> devices;
-    while (!list.empty()) {
-        const auto comma = list.find(',');
-        const std::string_view pcm = list.substr(0, comma);
-        if (!pcm.empty()) {
-            devices.push_back(MakeDevice(std::string(pcm), {}));
-        }
-        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-    }
-    return devices;
-}
-
 struct HintsDeleter {
     void operator()(void** hints) const { snd_device_name_free_hint(hints); }
 };
@@ -65,9 +51,6 @@ std::string TakeHint(void* hint, const char* id)
 
 std::vector<SharedModeDevice> EnumerateSharedModeDevices()
 {
-    if (const char* list = std::getenv("SONAVEL_OSMERUN_PCMS"); list != nullptr && *list != '\0') {
-        return DevicesFromList(list);
-    }
     std::vector<SharedModeDevice> devices;
     void** raw = nullptr;
     if (snd_device_name_hint(-1, "pcm", &raw) < 0 || raw == nullptr) {

@@ -424,8 +424,8 @@ TEST(CoreCommandsTest, RemovingTheNextEntryMakesThePlayerPrepareTheNewNext)
 
 TEST(CoreCommandsTest, AnAudioCdFillsThePlaylistInCdModeUntilItsLastRowGoes)
 {
-    CoreTestSession session;
     DiscInDrive disc({{0, false}, {750, false}, {1125, false}, {1500, true}}, 1800);
+    CoreTestSession session({u"sonavel-test"}, disc.Transport());
     AddLettered(session, "x");
     CoreOpenCd(u"/dev/sr0");
     ExpectRowsAndEntries(session, {u"CD Track 01", u"CD Track 02", u"CD Track 03"});
@@ -456,8 +456,8 @@ TEST(CoreCommandsTest, AnAudioCdFillsThePlaylistInCdModeUntilItsLastRowGoes)
 
 TEST(CoreCommandsTest, ADiscWithoutAudioTracksLeavesAnEmptyPlaylistInFileMode)
 {
-    CoreTestSession session;
     DiscInDrive disc({{0, true}}, 300);
+    CoreTestSession session({u"sonavel-test"}, disc.Transport());
     CoreOpenCd(u"/dev/sr0");
     EXPECT_EQ(session.List().GetItemCount(), 0);
     EXPECT_FALSE(Core().cdMode);
@@ -471,9 +471,9 @@ TEST(CoreCommandsTest, ADiscWithoutAudioTracksLeavesAnEmptyPlaylistInFileMode)
 
 TEST(CoreCommandsTest, TakingTheDiscOutWhileATrackPlaysStopsPlayback)
 {
-    CoreTestSession session;
     // Two tracks of 30 s; the disc goes after 10 s of the first.
     DiscInDrive disc({{0, false}, {2250, false}}, 4500);
+    CoreTestSession session({u"sonavel-test"}, disc.Transport());
     CoreOpenCd(u"/dev/sr0");
     ASSERT_TRUE(session.WaitFor([](const CoreTestSession& s) { return s.StatusCount(kStatusStopped) == 1; }));
     disc.TakeOutAfter(750);

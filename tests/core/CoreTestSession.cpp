@@ -8,7 +8,7 @@
 
 namespace sonavel::test {
 
-CoreTestSession::CoreTestSession(std::vector<std::u16string> arguments)
+CoreTestSession::CoreTestSession(std::vector<std::u16string> arguments, const CdTransportFactory& cdTransport)
 {
     setenv("SONAVEL_FILEWRITER_OUT", OutputPath().c_str(), 1);
     setenv("SONAVEL_FILEWRITER_SPEED", "10", 1);
@@ -17,7 +17,7 @@ CoreTestSession::CoreTestSession(std::vector<std::u16string> arguments)
     setenv("SONAVEL_FILEWRITER_BUFFER", "512", 1);
     unsetenv("SONAVEL_FILEWRITER_RATES");
     config_.device.value = u"File Writer";
-    CoreStartFrontEnd({this, this, &list_, &list_, &config_, this, this}, arguments);
+    CoreStartFrontEnd({this, this, &list_, &list_, &config_, this, this, cdTransport}, arguments);
     CoreSetupPlaylistView(18, 191, 676, 330, 60, 165, 340, 110);
 }
 

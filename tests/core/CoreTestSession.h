@@ -4,6 +4,7 @@
 #include "text/AppErrorManager.h"
 #include "core/CoreDialogs.h"
 #include "playlist/MemoryListCtrl.h"
+#include "sources/SourceContext.h"
 #include "engine/TkCallback.h"
 #include "engine/PlaybackAlerts.h"
 #include "tests/support/TempDir.h"
@@ -21,11 +22,13 @@ namespace sonavel::test {
 // The player core started headless for one test, as a front end starts it: an in-memory list
 // window, a configuration without a file whose device is the file writer (writing into a
 // temporary folder at ten times real time), and a view that records what it is told and answers
-// file dialogs from a queue. Shuts the core down at the end.
+// file dialogs from a queue. Its CD sources reach their drive through cdTransport. Shuts the core
+// down at the end.
 class CoreTestSession final : public ITkCallback, public ICoreDialogs, public IAppErrorManager,
                               public IPlaybackAlerts {
   public:
-    explicit CoreTestSession(std::vector<std::u16string> arguments = {u"sonavel-test"});
+    explicit CoreTestSession(std::vector<std::u16string> arguments = {u"sonavel-test"},
+                             const CdTransportFactory& cdTransport = MakeSgIoTransport);
     ~CoreTestSession() override;
 
     CMemoryListCtrl& List() { return list_; }

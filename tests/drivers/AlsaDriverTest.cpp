@@ -1,5 +1,4 @@
 #include "drivers/alsa/AlsaFormats.h"
-#include "output/AsioDriverRegistry.h"
 #include "output/AsioWrapperImpl.h"
 #include "output/RendererLibrary.h"
 #include "tests/drivers/TestHost.h"
@@ -16,34 +15,34 @@
 namespace sonavel {
 namespace {
 
-// ALSA's null device and its file plugin stand in for a card: they take every format and rate.
+// ALSA's null device and its file plugin stand in for a card: they take every format and rate. The
+// test's ALSA configuration is all ALSA reads; its "default" and "pipewire" are the sound-server
+// devices the renderer library finds.
 class AlsaDriverTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         alsaDir_ = std::make_unique<test::TempDir>();
+        const std::string file =
+            "type file slave.pcm { type null } file \"" + RawOut().string() + "\" format \"raw\"";
         const auto config = alsaDir_->WriteText("asound.conf",
             "pcm.sonavel_null { type null }\n"
-            "pcm.sonavel_file { type file slave.pcm \"null\" file \"" +
-                RawOut().string() + "\" format \"raw\" }\n");
-        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + config.string()).c_str(), 1);
+            "pcm.sonavel_file { " + file + " }\n"
+            "pcm.default { type null hint.description \"Null Server\" }\n"
+            "pcm.pipewire { " + file + " hint.description \"File Server\" }\n");
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     }
 
     static void TearDownTestSuite() { alsaDir_.reset(); }
 
     static std::filesystem::path RawOut() { return alsaDir_->Path() / "out.raw"; }
 
-    AlsaDriverTest()
-    {
-        tree_.AddAlsaCard(0, "Test Card", true);
-        std::filesystem::copy_file(
-            SONAVEL_ALSA_MODULE, tree_.Locations().programFolder / "Drivers" / kAlsaDriverModuleName);
-        std::filesystem::remove(RawOut());
-    }
+    AlsaDriverTest() { std::filesystem::remove(RawOut()); }
 
+    // The device a user registers with a file naming the PCM (device=), as any ALSA device can be.
     std::shared_ptr<CAsioWrapperImpl> Open(const char* pcm, ASIOError expectedInit = ASE_OK)
     {
-        pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", pcm);
+        tree_.AddRegistration("test-card", "Test Card", SONAVEL_ALSA_MODULE, false, pcm);
         auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
         EXPECT_TRUE(wrapper->LoadDriver(u"Test Card"));
         ASIODriverInfo info{};
@@ -54,7 +53,6 @@ protected:
 
     static inline std::unique_ptr<test::TempDir> alsaDir_;
     test::OutputTestTree tree_;
-    std::unique_ptr<test::ScopedEnv> pcm_;
     std::string error_;
 };
 
@@ -147,14 +145,13 @@ TEST_F(AlsaDriverTest, TheRendererLibraryPlaysToASharedModeDevice)
 {
     std::filesystem::copy_file(
         SONAVEL_OSMERUN_MODULE, tree_.Locations().programFolder / kRendererLibraryName);
-    const test::ScopedEnv pcms("SONAVEL_OSMERUN_PCMS", "sonavel_null,sonavel_file");
     auto wrapper = std::make_shared<CAsioWrapperImpl>(tree_.Locations());
     const auto devices = wrapper->Renderer().EnumerateDevices();
     ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(RecordText(devices[1].name, std::size(devices[1].name)), u"sonavel_file");
-    EXPECT_FALSE(wrapper->LoadDriver(u"WASAPI: sonavel_elsewhere"));
+    EXPECT_EQ(RecordText(devices[1].name, std::size(devices[1].name)), u"File Server");
+    EXPECT_FALSE(wrapper->LoadDriver(u"WASAPI: sonavel_null"));
 
-    ASSERT_TRUE(wrapper->LoadDriver(u"WASAPI: sonavel_null"));
+    ASSERT_TRUE(wrapper->LoadDriver(u"WASAPI: Null Server"));
     EXPECT_TRUE(wrapper->IsWasapiSelected());
     EXPECT_EQ(wrapper->GetSelectedFlags(), 1);
     ASIODriverInfo info{};

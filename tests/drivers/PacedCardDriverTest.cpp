@@ -1,4 +1,3 @@
-#include "output/AsioDriverRegistry.h"
 #include "output/AsioWrapperImpl.h"
 #include "tests/drivers/TestHost.h"
 #include "tests/output/OutputTestTree.h"
@@ -28,24 +27,18 @@ struct HeldCard {
 // The ALSA driver against the paced test card, which keeps real time like a USB DAC.
 class PacedCardDriverTest : public ::testing::Test {
 protected:
-    PacedCardDriverTest()
-    {
-        tree_.AddAlsaCard(0, "Test Card", true);
-        std::filesystem::copy_file(
-            SONAVEL_ALSA_MODULE, tree_.Locations().programFolder / "Drivers" / kAlsaDriverModuleName);
-    }
-
-    // The card the driver opens next, named with `arguments` (":CARD=0") as a hw device would be.
+    // The card the driver opens next, registered by a file naming its PCM with `arguments`
+    // (":CARD=0") as a hw device would be.
     void UseCard(const test::PacedCardOptions& options, const std::string& arguments = {})
     {
         // A folder per card: ALSA rereads a configuration only when its files change.
         card_ = std::make_unique<test::PacedCardSetup>(
             dir_.Path() / ("card" + std::to_string(++cards_)), options);
-        // The old variables go first: ending their scope unsets them.
+        // The old variable goes first: ending its scope unsets it.
         alsaConfig_.reset();
-        pcm_.reset();
         alsaConfig_ = std::make_unique<test::ScopedEnv>("ALSA_CONFIG_PATH", card_->AlsaConfigPath());
-        pcm_ = std::make_unique<test::ScopedEnv>("SONAVEL_ALSA_PCM", card_->PcmName() + arguments);
+        const std::string device = card_->PcmName() + arguments;
+        tree_.AddRegistration("test-card", "Test Card", SONAVEL_ALSA_MODULE, false, device);
     }
 
     std::shared_ptr<CAsioWrapperImpl> Open(
@@ -69,7 +62,6 @@ protected:
     test::OutputTestTree tree_;
     std::unique_ptr<test::PacedCardSetup> card_;
     std::unique_ptr<test::ScopedEnv> alsaConfig_;
-    std::unique_ptr<test::ScopedEnv> pcm_;
     // Makes the card busy while a holder, which releases it or refuses, holds its reservation.
     std::unique_ptr<HeldCard> HoldCard(const char* mode)
     {

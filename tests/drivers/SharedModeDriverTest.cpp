@@ -13,7 +13,7 @@ namespace sonavel {
 namespace {
 
 // An ALSA device that shows the channel map (comma-separated positions) of a sound server playing
-// that layout: a route onto the null device, which keeps every channel. (The null device's own
+// that layout: a route onto a null device, which keeps every channel. (The null device's own
 // chmap option is not freed when the device closes.)
 std::string ServerPcm(const std::string& chmap)
 {
@@ -22,8 +22,8 @@ std::string ServerPcm(const std::string& chmap)
     for (int channel = 0; channel < channels; ++channel) {
         table += std::to_string(channel) + "." + std::to_string(channel) + " 1 ";
     }
-    return "{ type route slave { pcm \"null\" channels " + std::to_string(channels) + " } ttable { " + table +
-        "} chmap [ \"" + chmap + "\" ] }";
+    return "{ type route slave { pcm { type null } channels " + std::to_string(channels) + " } ttable { " +
+        table + "} chmap [ \"" + chmap + "\" ] }";
 }
 
 // The file plugin in front of the server keeps what the stream carried.
@@ -53,12 +53,11 @@ TEST(SharedModeDriverTest, TheStreamCarriesTheChannelsTheHostGaveBuffers)
         const auto out = dir.Path() / (name + ".raw");
         const auto config = dir.WriteText(name + ".conf",
             "pcm.sonavel_server " + ServerPcm(c.chmap) + "\n"
-            "pcm.sonavel_stream { type file slave.pcm \"sonavel_server\" file \"" + out.string() +
-                "\" format \"raw\" }\n");
-        const test::ScopedEnv alsa("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf:" + config.string());
-        const test::ScopedEnv pcms("SONAVEL_OSMERUN_PCMS", "sonavel_stream");
+            "pcm.default { type file slave.pcm \"sonavel_server\" file \"" + out.string() +
+                "\" format \"raw\" hint.description \"Test Server\" }\n");
+        const test::ScopedEnv alsa("ALSA_CONFIG_PATH", config.string());
         auto wrapper = std::make_shared<CAsioWrapperImpl>(tree.Locations());
-        ASSERT_TRUE(wrapper->LoadDriver(u"WASAPI: sonavel_stream"));
+        ASSERT_TRUE(wrapper->LoadDriver(u"WASAPI: Test Server"));
         ASIODriverInfo info{};
         ASSERT_EQ(wrapper->Init(&info), ASE_OK) << info.errorMessage;
         AsioLong in = 0;

@@ -245,7 +245,10 @@ protected:
     test::PulseServer server_;
     test::TempDir dir_;
     test::OutputTestTree tree_;
-    test::ScopedEnv pcms_ {"SONAVEL_OSMERUN_PCMS", "pulse"};
+    // ALSA's configuration in this process and the programs it starts: the sound server's device
+    // and nothing else.
+    test::ScopedEnv alsa_ {"ALSA_CONFIG_PATH",
+        dir_.WriteText("asound.conf", "pcm.pulse { type pulse hint.description \"pulse\" }\n").string()};
 };
 
 TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGives)
@@ -378,7 +381,7 @@ TEST_F(SharedModePulseTest, ThePlayerSendsATwoTrackAlbumUnchangedThroughTheServe
     const auto played = RecordAlbum(server_, dir_.Path() / "player.raw", album.size() / 2, [&] {
         const auto result = test::RunProgram("sonavel-cli",
             {"play", "--device", "WASAPI: pulse", first.string(), second.string()},
-            {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "SONAVEL_OSMERUN_PCMS=pulse"});
+            {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string()});
         EXPECT_EQ(result.status, 0) << result.err;
     });
     ASSERT_EQ(played.size(), album.size());
@@ -436,7 +439,7 @@ TEST_F(SharedModePulseTest, EachTrackReachesTheServerWithItsOwnChannels)
             mono.empty() ? 1 : mono.size(), [&] {
                 std::thread player([&] {
                     const auto result = test::RunProgram("sonavel-cli", args,
-                        {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "SONAVEL_OSMERUN_PCMS=pulse"});
+                        {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string()});
                     EXPECT_EQ(result.status, 0) << result.err;
                 });
                 EXPECT_TRUE(WaitFor([&] {
@@ -477,7 +480,7 @@ TEST_F(SharedModePulseTest, AServerThatDiesMidTrackIsAnErrorOfThePlayer)
     });
     const auto started = Clock::now();
     const auto result = test::RunProgram("sonavel-cli", {"play", "--device", "WASAPI: pulse", track.string()},
-        {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string(), "SONAVEL_OSMERUN_PCMS=pulse"});
+        {"XDG_CONFIG_HOME=" + (dir_.Path() / "config").string()});
     killer.join();
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.err, "");

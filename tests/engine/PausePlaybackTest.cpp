@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 namespace sonavel {
@@ -20,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::PlaybackHarness;
 using test::PlaybackRecorder;
+using test::WaitUntil;
 
 enum class Kind { Pcm, NativeDsd, Dop };
 
@@ -95,19 +95,6 @@ std::vector<uint8_t> PlayedMusic(const std::vector<uint8_t>& played, Kind kind)
         }
     }
     return music;
-}
-
-// Waits (bounded) until the condition holds, looking every few milliseconds.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // One track played through the engine and the ALSA driver to the paced card, paused and resumed

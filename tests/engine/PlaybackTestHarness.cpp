@@ -216,11 +216,6 @@ FileWriterOutput::FileWriterOutput(const FileWriterSetup& setup) : output_(dir_.
     setenv("SONAVEL_FILEWRITER_TYPE", std::to_string(setup.type).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_CHANNELS", std::to_string(setup.channels).c_str(), 1);
     setenv("SONAVEL_FILEWRITER_BUFFER", std::to_string(setup.bufferSize).c_str(), 1);
-    if (setup.unplugged.empty()) {
-        unsetenv("SONAVEL_FILEWRITER_UNPLUGGED");
-    } else {
-        setenv("SONAVEL_FILEWRITER_UNPLUGGED", setup.unplugged.c_str(), 1);
-    }
     if (setup.rates.empty()) {
         unsetenv("SONAVEL_FILEWRITER_RATES");
     } else {
@@ -268,10 +263,10 @@ std::filesystem::path FileWriterOutput::LastOutput() const
 }
 
 PlaybackHarness::PlaybackHarness(const FileWriterSetup& setup)
-    : output_(setup), plugins_(std::make_shared<CPluginCtrl>()),
+    : output_(setup), sources_{std::make_shared<CPluginCtrl>()},
       playlist_(std::make_shared<CPlaylistCtrl>(std::make_shared<CPlaylistCtrlImpl>()))
 {
-    plugins_->Load();
+    sources_.plugins->Load();
 }
 
 PlaybackHarness::~PlaybackHarness()
@@ -286,7 +281,7 @@ bool PlaybackHarness::Shutdown()
 
 void PlaybackHarness::AddFile(const std::filesystem::path& path)
 {
-    auto source = CreateSourceForPath(path.u16string(), plugins_);
+    auto source = CreateSourceForPath(path.u16string(), sources_);
     MusicOpenParams params;
     params.path = path.u16string();
     int tracks = 0;
@@ -355,7 +350,7 @@ void PlaybackHarness::Start(bool ramMode, const std::u16string& device)
     settings->Set(values);
     PlaybackContext context;
     context.playlist = playlist_;
-    context.plugins = plugins_;
+    context.sources = sources_;
     context.wrapper = output_.Wrapper();
     context.settings = settings;
     context.events = &recorder_;

@@ -84,15 +84,13 @@ std::vector<uint8_t> TrackBytes(size_t bytes, uint32_t seed);
 
 // How the file writer plays: its clock as a multiple of real time (0: as fast as it can), the
 // ASIO sample type of its channels, their number, the buffer size in samples and the rates it
-// accepts (comma-separated; empty: every PCM and native DSD rate); while a file exists at
-// `unplugged` (when set) the device is gone.
+// accepts (comma-separated; empty: every PCM and native DSD rate).
 struct FileWriterSetup {
     double speed = 10;
     int32_t type = ASIOSTInt32LSB;
     int channels = 2;
     int bufferSize = 512;
     std::string rates;
-    std::filesystem::path unplugged;
 };
 
 inline FileWriterSetup AtSpeed(double speed)
@@ -173,11 +171,11 @@ public:
     FileWriterOutput& Output() { return output_; }
     const TempDir& Dir() const { return output_.Dir(); }
     std::filesystem::path LastOutput() const { return output_.LastOutput(); }
-    const std::shared_ptr<CPluginCtrl>& Plugins() const { return plugins_; }
+    const SourceContext& Sources() const { return sources_; }
 
 private:
     FileWriterOutput output_;
-    std::shared_ptr<CPluginCtrl> plugins_;
+    SourceContext sources_;
     int32_t decodeMode_ = 0;
     PlaybackRecorder recorder_;
     std::shared_ptr<CPlaylistCtrl> playlist_;

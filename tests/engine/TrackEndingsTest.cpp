@@ -2,12 +2,14 @@
 // clock, a device that goes away, and the end of a seek.
 #include "text/ErrorText.h"
 #include "engine/PlayerMessages.h"
+#include "tests/engine/PacedPlayback.h"
 #include "tests/engine/PlaybackTestHarness.h"
 #include "tests/engine/ScriptedSlot.h"
 #include "tests/engine/StreamOracle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -132,29 +134,34 @@ TEST(TrackEndingsTest, ASeekReportsThatItWasCarriedOut)
 
 TEST(DeviceLossTest, AVanishedDeviceStopsWithAnErrorAndPlaysAgainOnceItIsBack)
 {
-    test::FileWriterSetup setup = test::AtSpeed(1);
-    test::TempDir plug;
-    setup.unplugged = plug.Path() / "unplugged";
-    PlaybackHarness harness(setup);
-    const auto samples = harness.AddWave("a.wav", 44100, 16, 44100 * 2, 1);
-    harness.Start(false);
+    // The card is pulled out a second after it starts, early in a track of four.
+    test::PacedCardOptions pulled;
+    pulled.formats = "S16_LE";
+    pulled.vanishAfterSeconds = 1.0;
+    test::PacedPlayback paced(pulled);
+    PlaybackHarness& harness = paced.Harness();
+    const auto samples = harness.AddWave("a.wav", 44100, 16, 44100 * 4, 1);
+    paced.Start();
     auto& recorder = harness.Recorder();
     harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
-    ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return r.lastTrackSeconds >= 1; }));
-    std::ofstream(setup.unplugged).put('x');
-    const auto pulled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::WaitUntil([&] { return paced.Card().Log().find("vanished") != std::string::npos; }));
+    const auto gone = std::chrono::steady_clock::now();
     ASSERT_TRUE(recorder.WaitFor(Stopped));
-    EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(1));
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
     ASSERT_EQ(recorder.Errors(),
-        std::vector<std::u16string>{u"Playback device is not available: File Writer stopped playing"});
+        std::vector<std::u16string>{u"Playback device is not available: Paced Card stopped playing"});
 
-    std::filesystem::remove(setup.unplugged);
+    test::PacedCardOptions back;
+    back.formats = "S16_LE";
+    paced.PlugInAgain(back);
     harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll | kPlayForceRestart);
     ASSERT_TRUE(recorder.WaitFor([](const PlaybackRecorder& r) { return r.Count(kPlayerEventStopped) == 2; }));
     EXPECT_EQ(recorder.Starts().size(), 2u);
     EXPECT_EQ(recorder.Errors().size(), 1u);
-    test::ExpectStreamHolds(test::ReadWrittenStream(harness.LastOutput()), test::ExpectedWords(samples, 16), 44100);
+    const auto played = paced.Card().Recording();
+    EXPECT_NE(std::search(played.begin(), played.end(), samples.begin(), samples.end()), played.end())
+        << "the card that came back played the track whole";
 }
 
 TEST(ShutdownTest, APlaybackThreadStuckInItsDriverIsLeftRunningAndReportsNothingMore)

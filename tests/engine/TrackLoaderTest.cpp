@@ -106,7 +106,7 @@ protected:
 
     test::PlaybackHarness harness_;
     CTrackSlots slots_{
-        {harness_.SharedPlaylist(), harness_.Plugins(), std::make_shared<OutputSettingsStore>()}};
+        {harness_.SharedPlaylist(), harness_.Sources(), std::make_shared<OutputSettingsStore>()}};
 };
 
 TEST_F(TrackLoaderTest, WaitingLoadersSleepAndAStopEndsTheirWaitAtOnce)

@@ -24,12 +24,15 @@ OutputTestTree::OutputTestTree()
 }
 
 void OutputTestTree::AddRegistration(const std::string& stem, const std::string& description,
-    const std::filesystem::path& module, bool userFolder) const
+    const std::filesystem::path& module, bool userFolder, const std::string& device) const
 {
     const auto folder = (userFolder ? locations_.configFolder : locations_.programFolder) / "Drivers";
     std::string text = "[Driver]\nclsid={" + stem + "}\nmodule=" + module.string() + "\n";
     if (!description.empty()) {
         text += "description=" + description + "\n";
+    }
+    if (!device.empty()) {
+        text += "device=" + device + "\n";
     }
     WriteText(folder / (stem + ".ini"), text);
 }

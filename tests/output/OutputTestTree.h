@@ -15,9 +15,10 @@ public:
 
     const OutputLocations& Locations() const { return locations_; }
 
-    // A registration file in the program's (or the user's) Drivers folder.
+    // A registration file in the program's (or the user's) Drivers folder; `device` is the text
+    // the module is created with.
     void AddRegistration(const std::string& stem, const std::string& description,
-        const std::filesystem::path& module, bool userFolder = false) const;
+        const std::filesystem::path& module, bool userFolder = false, const std::string& device = {}) const;
     // An ALSA card; `usbId` "vvvv:pppp" makes it a USB card, `controlNode` creates /dev/snd/controlCN.
     void AddAlsaCard(int index, const std::string& name, bool playback, const std::string& usbId = {},
         bool controlNode = true);

@@ -443,14 +443,16 @@ TEST_F(AlsaPlaybackTest, NoUnderrunsAtHighRatesEvenWithBothCoresBusy)
     }
 }
 
-TEST_F(AlsaPlaybackTest, ACardThatVanishesEndsThePlaybackWithoutAHang)
+TEST_F(AlsaPlaybackTest, ACardThatVanishesEndsThePlaybackWithAnErrorWithoutAHang)
 {
     const auto samples = AddWave("long.wav", 44100, 16, 3);
     test::PacedCardOptions options;
     options.vanishAfterSeconds = 1.0;
     const auto started = std::chrono::steady_clock::now();
-    Play(options);
+    const auto result = Play(options);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Playback device is not available"), std::string::npos) << result.err;
     EXPECT_NE(card_->Log().find("vanished"), std::string::npos);
     EXPECT_LT(card_->Recording().size(), samples.size() * 2);
 }

@@ -40,7 +40,7 @@ protected:
     std::u16string PlaylistPath() const { return Utf8ToUtf16((dir_.Path() / "list.ppl").string()); }
 
     TempDir dir_;
-    std::shared_ptr<CPluginCtrl> registry_ = std::make_shared<CPluginCtrl>();
+    SourceContext sources_{std::make_shared<CPluginCtrl>()};
 };
 
 TEST_F(PlaylistFileTest, WrittenAndReadBackGivesTheSameEntries)
@@ -74,7 +74,7 @@ TEST_F(PlaylistFileTest, WrittenAndReadBackGivesTheSameEntries)
     EXPECT_NE(text.find("\"Title \"\"with\"\" quotes\",\"\",18000,0,17999\r\n"), std::string::npos);
 
     std::vector<MusicTrackInfo> read;
-    ASSERT_TRUE(ReadPlaylistFile(PlaylistPath(), registry_, read));
+    ASSERT_TRUE(ReadPlaylistFile(PlaylistPath(), sources_, read));
     ASSERT_EQ(read.size(), 4u);
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].path, entries[i].path);
@@ -104,10 +104,10 @@ TEST_F(PlaylistFileTest, MalformedLinesAndMissingFilesAreSkipped)
         << "garbage\r\n\r\n"
         << "\"" << wave << "\",2,\"ok CRLF\",\"\",x,,74\r\n";
     std::vector<MusicTrackInfo> read{MusicTrackInfo{}};
-    ASSERT_TRUE(ReadPlaylistFile(PlaylistPath(), registry_, read));
+    ASSERT_TRUE(ReadPlaylistFile(PlaylistPath(), sources_, read));
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].title, u"ok LF");
-    EXPECT_FALSE(ReadPlaylistFile(Utf8ToUtf16((dir_.Path() / "none.ppl").string()), registry_, read));
+    EXPECT_FALSE(ReadPlaylistFile(Utf8ToUtf16((dir_.Path() / "none.ppl").string()), sources_, read));
 }
 
 TEST_F(PlaylistFileTest, FieldScanner)
@@ -145,7 +145,7 @@ TEST_F(PlaylistFileTest, SavingNeverLeavesAHalfWrittenFile)
     playlist.InsertAt(Entry(wave, u"second", u"", 0, 74), 1);
     ASSERT_TRUE(WritePlaylistFile(playlist, PlaylistPath()));
     std::vector<MusicTrackInfo> read;
-    ASSERT_TRUE(ReadPlaylistFile(PlaylistPath(), registry_, read));
+    ASSERT_TRUE(ReadPlaylistFile(PlaylistPath(), sources_, read));
     EXPECT_EQ(read.size(), 2u);
 
     // A folder that cannot be written keeps the file as it was and the modified flag set.

@@ -1,13 +1,15 @@
-#include "sources/DiscImageTransport.h"
 #include "sources/MusicDataCDDA.h"
 #include "text/MusicResult.h"
 #include "tests/sources/WaveTestSupport.h"
+#include "tests/support/DiscImageTransport.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 
 namespace sonavel {
 namespace {
+
+using test::DiscImageTransport;
 
 constexpr uint32_t kSector = 2352;
 

@@ -46,7 +46,7 @@ protected:
     }
 
     TempDir dir_;
-    CMusicDataCue cue_{std::make_shared<CPluginCtrl>()};
+    CMusicDataCue cue_{SourceContext{std::make_shared<CPluginCtrl>()}};
 };
 
 TEST_F(MusicDataCueTest, SingleFileSheetSplitsTheFileAtIndex01)

@@ -17,7 +17,7 @@ TEST(SourceFactoryTest, ChoosesBySuffixOrStoredType)
     EXPECT_EQ(ExtensionOf(u"/music/Album.v2/README"), u"");
     EXPECT_EQ(ExtensionOf(u"noext"), u"");
 
-    const auto none = std::make_shared<CPluginCtrl>();
+    const SourceContext none{std::make_shared<CPluginCtrl>()};
     EXPECT_NE(dynamic_cast<CMusicDataWave*>(CreateSourceForPath(u"/x/a.Wav", none).get()), nullptr);
     EXPECT_NE(dynamic_cast<CMusicDataMP3*>(CreateSourceForPath(u"/x/a.mP3", none).get()), nullptr);
     EXPECT_NE(dynamic_cast<CMusicDataWave*>(CreateSourceOfType(kSourceWave, u"/x/a.dff", none).get()), nullptr);

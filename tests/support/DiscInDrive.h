@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sources/DiscImageTransport.h"
-#include "sources/SourceFactory.h"
+#include "sources/SourceContext.h"
+#include "tests/support/DiscImageTransport.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <atomic>
@@ -13,21 +13,22 @@
 
 namespace sonavel::test {
 
-// A disc in a drive, reached by the CD sources created while it exists through the transport
-// factory; its sectors hold CountingBytes. Each source gets a handle of its own, as each opens the
-// device node of a real drive, so one source closing its handle leaves the others' open. The disc
-// can be taken out once the drive has read a number of sectors: at a point of playback that does
-// not depend on timing.
+// A disc in a drive, reached by the CD sources made through Transport(); its sectors hold
+// CountingBytes. Each source gets a handle of its own, as each opens the device node of a real
+// drive, so one source closing its handle leaves the others' open. The disc can be taken out once
+// the drive has read a number of sectors: at a point of playback that does not depend on timing.
 class DiscInDrive {
   public:
     DiscInDrive(std::vector<DiscImageTransport::Track> tracks, uint32_t sectors)
         : drive_(std::make_shared<Drive>(std::move(tracks), sectors))
     {
-        SetCdTransportFactory([drive = drive_] { return std::make_shared<Handle>(drive); });
     }
-    ~DiscInDrive() { SetCdTransportFactory({}); }
-    DiscInDrive(const DiscInDrive&) = delete;
-    DiscInDrive& operator=(const DiscInDrive&) = delete;
+
+    // What a front end is given in place of the SG_IO transport; its handles keep the drive.
+    CdTransportFactory Transport() const
+    {
+        return [drive = drive_] { return std::make_shared<Handle>(drive); };
+    }
 
     void SetMediumPresent(bool present) { drive_->disc.SetMediumPresent(present); }
     void TakeOutAfter(uint32_t sectors) { drive_->sectorsBeforeEject = sectors; }

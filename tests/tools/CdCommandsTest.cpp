@@ -14,6 +14,7 @@
 namespace sonavel {
 namespace {
 
+using test::DiscImageTransport;
 using test::DiscInDrive;
 using test::TempDir;
 
@@ -61,7 +62,7 @@ TEST_F(CdCommandsTest, InfoListsTheAudioTracksOfTheDisc)
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<std::string> args{"--cd", "/dev/sr0"};
-    EXPECT_EQ(RunInfoCommand(args, out, err), 0);
+    EXPECT_EQ(RunInfoCommand(args, disc_.Transport(), out, err), 0);
     EXPECT_EQ(err.str(), "");
     const auto block = [](const std::string& title, const std::string& bytes, const std::string& range) {
         return "path: /dev/sr0\ndisplayName: /dev/sr0\nsourceType: 1\nformatName: CD-DA\ndataBytes: " +
@@ -81,7 +82,7 @@ TEST_F(CdCommandsTest, PlayPlaysTheAudioTracksBitForBit)
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<std::string> args{"--out", output.string(), "--type", "16", "--cd", "/dev/sr0"};
-    EXPECT_EQ(RunRenderCommand(args, out, err), 0) << err.str();
+    EXPECT_EQ(RunRenderCommand(args, disc_.Transport(), out, err), 0) << err.str();
     EXPECT_NE(out.str().find("tracks: 2,"), std::string::npos) << out.str();
     // Each track restarts the output on the device as it is configured, so the file writer writes
     // both into one file, each sample for sample after the silence an output starts with.

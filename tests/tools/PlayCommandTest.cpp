@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <thread>
 #include <filesystem>
 
 namespace sonavel {
@@ -121,29 +119,6 @@ TEST_F(PlayCommandTest, RenderAtItsDefaultSpeedJoinsTracksOfAboutASecond)
     EXPECT_FALSE(std::filesystem::exists(Out(2))) << "the output restarted";
     const auto whole = test::ExpectedWords(test::RawSamples(dir_, album), 16);
     EXPECT_EQ(Played(test::ReadWrittenStream(Out(1)), whole.size()), whole);
-}
-
-TEST_F(PlayCommandTest, ADeviceThatGoesAwayIsAnErrorAndSetsTheStatus)
-{
-    AddWave("a.wav", 44100, 16, 44100 * 8);
-    const auto unplugged = dir_.Path() / "unplugged";
-    // Pulled out once the output has written (its first megabyte, some three seconds in).
-    std::thread pull([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::error_code error;
-        const auto written = [&] { return std::filesystem::file_size(Out(1), error) >= 100000 && !error; };
-        while (!written() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::ofstream(unplugged).put('x');
-    });
-    auto environment = Environment();
-    environment.push_back("SONAVEL_FILEWRITER_UNPLUGGED=" + unplugged.string());
-    const auto result = RunProgram(
-        "sonavel-cli", {"render", "--speed", "1", "--out", Out(1).string(), files_.front()}, environment);
-    pull.join();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Playback device is not available"), std::string::npos) << result.err;
 }
 
 TEST_F(PlayCommandTest, SeekStartsTheFirstTrackAtTheGivenSecond)

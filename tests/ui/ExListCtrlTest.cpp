@@ -3,6 +3,8 @@
 #include "ui/TextEllipsis.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -63,12 +65,41 @@ class ExListCtrlTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
+    int HeaderHeight() const { return Named<QHeaderView>(list, "header").height(); }
+    int RowHeight() const
+    {
+        ViewRect rect;
+        list.GetItemRect(list.GetTopIndex(), &rect);
+        return rect.bottom - rect.top;
+    }
     // The middle of a row, in the viewport's coordinates.
     QPoint RowPoint(int row, int dy = 0) const
     {
         ViewRect rect;
         list.GetItemRect(row, &rect);
-        return QPoint(100, (rect.top + rect.bottom) / 2 - list.HeaderHeight() + dy);
+        return QPoint(100, (rect.top + rect.bottom) / 2 - HeaderHeight() + dy);
+    }
+    // The row the insertion line is drawn above, as the list paints it (the row count for the
+    // line below the last row); -1 without one.
+    int32_t InsertionLine()
+    {
+        const QImage image = list.viewport()->grab().toImage();
+        const auto black = [&](int y) {
+            return y >= 0 && y + 1 < image.height() && image.pixelColor(2, y) == QColor(Qt::black) &&
+                   image.pixelColor(2, y + 1) == QColor(Qt::black);
+        };
+        const int32_t count = list.GetItemCount();
+        for (int32_t row = list.GetTopIndex(); row < count; ++row) {
+            ViewRect rect;
+            list.GetItemRect(row, &rect);
+            if (black(rect.top - HeaderHeight())) {
+                return row;
+            }
+            if (row == count - 1 && black(rect.bottom - HeaderHeight() - 3)) {
+                return count;
+            }
+        }
+        return -1;
     }
     void Drag(int fromRow, QPoint to)
     {
@@ -88,24 +119,24 @@ TEST_F(ExListCtrlTest, ColumnsFollowTheWidthRule)
     const std::vector<int32_t> widths = list.ColumnWidths();
     ASSERT_EQ(widths.size(), 4U);
     EXPECT_EQ(widths[3], list.viewport()->width() - 565);
-    EXPECT_GE(list.RowHeight(), 20);
+    EXPECT_GE(RowHeight(), 20);
 }
 
 TEST_F(ExListCtrlTest, DragReorderPostsTheInsertionRow)
 {
     QSignalSpy reorders(&list, &CExListCtrl::reorderRequested);
-    const int half = list.RowHeight() / 4;
+    const int half = RowHeight() / 4;
     Drag(0, RowPoint(3, -half));
     Drag(0, RowPoint(3, half));
     // Below the last row appends; above the list inserts at 0.
     Drag(2, QPoint(100, list.viewport()->height() - 2));
-    Drag(5, QPoint(100, -list.HeaderHeight() - 5));
+    Drag(5, QPoint(100, -HeaderHeight() - 5));
     ASSERT_EQ(reorders.count(), 4);
     EXPECT_EQ(reorders.at(0).first().toInt(), 3);
     EXPECT_EQ(reorders.at(1).first().toInt(), 4);
     EXPECT_EQ(reorders.at(2).first().toInt(), 10);
     EXPECT_EQ(reorders.at(3).first().toInt(), 0);
-    EXPECT_EQ(list.ReorderMarker(), -1);
+    EXPECT_EQ(InsertionLine(), -1);
 }
 
 TEST_F(ExListCtrlTest, DragMarkerFollowsThePointerAndAMoveWithoutButtonEndsSilently)
@@ -115,11 +146,11 @@ TEST_F(ExListCtrlTest, DragMarkerFollowsThePointerAndAMoveWithoutButtonEndsSilen
     SendMouse(port, QEvent::MouseButtonPress, RowPoint(1), Qt::LeftButton, Qt::LeftButton);
     SendMouse(port, QEvent::MouseMove, RowPoint(1, 12), Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(list.IsDragging());
-    SendMouse(port, QEvent::MouseMove, RowPoint(4, list.RowHeight() / 4), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(list.ReorderMarker(), 5);
+    SendMouse(port, QEvent::MouseMove, RowPoint(4, RowHeight() / 4), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(InsertionLine(), 5);
     SendMouse(port, QEvent::MouseMove, RowPoint(6), Qt::NoButton, Qt::NoButton);
     EXPECT_FALSE(list.IsDragging());
-    EXPECT_EQ(list.ReorderMarker(), -1);
+    EXPECT_EQ(InsertionLine(), -1);
     EXPECT_EQ(reorders.count(), 0);
 }
 
@@ -138,12 +169,12 @@ TEST_F(ExListCtrlTest, FileDropsGiveTheirPathsAndPoint)
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
                    QUrl::fromLocalFile(QStringLiteral("/tmp/b.wav")),
                    QUrl::fromEncoded("file:///tmp/caf%E9%20%C3%A9.wav")});
-    QDragEnterEvent enter(RowPoint(2, list.RowHeight() / 4), Qt::CopyAction, &files, Qt::LeftButton,
+    QDragEnterEvent enter(RowPoint(2, RowHeight() / 4), Qt::CopyAction, &files, Qt::LeftButton,
                           Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_EQ(list.DropMarker(), 3);
-    QDropEvent drop(RowPoint(2, -list.RowHeight() / 4), Qt::CopyAction, &files, Qt::LeftButton,
+    EXPECT_EQ(InsertionLine(), 3);
+    QDropEvent drop(RowPoint(2, -RowHeight() / 4), Qt::CopyAction, &files, Qt::LeftButton,
                     Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &drop);
     ASSERT_EQ(drops.count(), 1);
@@ -153,7 +184,7 @@ TEST_F(ExListCtrlTest, FileDropsGiveTheirPathsAndPoint)
     ViewPoint point;
     ASSERT_EQ(list.GetLastDropPoint(&point), 1);
     EXPECT_EQ(list.HitTest(point), 2);
-    EXPECT_EQ(list.DropMarker(), -1);
+    EXPECT_EQ(InsertionLine(), -1);
     EXPECT_EQ(list.GetLastDropPoint(nullptr), 0);
 }
 
@@ -162,7 +193,7 @@ TEST_F(ExListCtrlTest, DraggingPastTheTopOrTheBottomScrollsTheList)
     for (int i = 10; i < 60; ++i) {
         list.InsertItem(i, u"", 0);
     }
-    const int32_t page = list.viewport()->height() / list.RowHeight();
+    const int32_t page = list.viewport()->height() / RowHeight();
     const auto atLastPage = [&] { return list.GetTopIndex() + page >= list.GetItemCount(); };
     list.EnsureVisible(40);
     const int32_t top = list.GetTopIndex();
@@ -193,7 +224,7 @@ TEST_F(ExListCtrlTest, DraggingPastTheTopOrTheBottomScrollsTheList)
     ASSERT_TRUE(WaitUntil([&] { return list.GetTopIndex() >= 3; }));
     QDragLeaveEvent leave;
     QApplication::sendEvent(&port, &leave);
-    EXPECT_EQ(list.DropMarker(), -1);
+    EXPECT_EQ(InsertionLine(), -1);
 }
 
 TEST_F(ExListCtrlTest, CtrlASelectsEveryRow)

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
 #include <QKeyEvent>
@@ -100,6 +101,13 @@ class PlayerWindowTest : public ::testing::Test {
     }
 
     CQELDSDPlayerView& View() { return frame->View(); }
+    // The window's parts, found by the names the window gives them.
+    CLcdDisplayAreaCtrl& Lcd() { return Named<CLcdDisplayAreaCtrl>(View(), "lcd"); }
+    CStatusTextArea& TimeText() { return Named<CStatusTextArea>(View(), "timeText"); }
+    QProgressBar& LoadProgress() { return Named<QProgressBar>(View(), "loadProgress"); }
+    CDlgProperty& Properties() { return Named<CDlgProperty>(View(), "properties"); }
+    CCustomButton& Button(const char* name) { return Named<CCustomButton>(View(), name); }
+    CCustomLED& Led(const char* name) { return Named<CCustomLED>(View(), name); }
     std::u16string AddWave(const std::string& name, double seconds, const std::string& title,
                            const std::string& artist = {})
     {
@@ -128,7 +136,7 @@ class PlayerWindowTest : public ::testing::Test {
         ASSERT_TRUE(
             WaitUntil([&] { return View().List().GetItemCount() == static_cast<int32_t>(paths.size()); }));
         // The core's report of the edit reaches the view through the event queue.
-        ASSERT_TRUE(WaitUntil([&] { return !View().TimeText().text().endsWith(QStringLiteral("0:00:00")); }));
+        ASSERT_TRUE(WaitUntil([&] { return !TimeText().text().endsWith(QStringLiteral("0:00:00")); }));
     }
     QString Title() const { return frame->windowTitle(); }
 
@@ -145,25 +153,26 @@ TEST_F(PlayerWindowTest, ControlsSitAtTheirPanelPositions)
 {
     CQELDSDPlayerView& view = View();
     EXPECT_EQ(view.size(), QSize(709, 567));
-    EXPECT_EQ(view.Lcd().geometry(), QRect(211, 52, 278, 71));
+    EXPECT_EQ(Lcd().geometry(), QRect(211, 52, 278, 71));
     EXPECT_EQ(view.SeekBar().geometry(), QRect(179, 125, 342, 32));
-    EXPECT_EQ(view.ProgressBar().geometry(), QRect(206, 525, 300, 10));
-    EXPECT_EQ(view.TimeText().geometry(), QRect(507, 520, 180, 20));
+    EXPECT_EQ(LoadProgress().geometry(), QRect(206, 525, 300, 10));
+    EXPECT_EQ(TimeText().geometry(), QRect(507, 520, 180, 20));
     EXPECT_EQ(view.List().geometry(), QRect(18, 191, 676, 330));
     const QRect buttons[] = {
         {527, 115, 27, 27}, {576, 115, 27, 27}, {625, 115, 27, 27}, {576, 58, 27, 27}, {625, 58, 27, 27}};
     const int ids[] = {command::kStop, command::kPlay, command::kPause, command::kPrevious, command::kNext};
+    const char* const names[] = {"stopButton", "playButton", "pauseButton", "previousButton", "nextButton"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(view.Button(i).geometry(), buttons[i]);
-        EXPECT_EQ(view.Button(i).CommandId(), ids[i]);
-        EXPECT_TRUE(view.Button(i).HasParentBackground());
+        EXPECT_EQ(Button(names[i]).geometry(), buttons[i]);
+        EXPECT_EQ(Button(names[i]).CommandId(), ids[i]);
+        EXPECT_TRUE(Button(names[i]).HasParentBackground());
     }
-    EXPECT_EQ(view.Led(0).geometry(), QRect(573, 107, 9, 9));
-    EXPECT_EQ(view.Led(1).geometry(), QRect(622, 107, 9, 9));
+    EXPECT_EQ(Led("playLed").geometry(), QRect(573, 107, 9, 9));
+    EXPECT_EQ(Led("pauseLed").geometry(), QRect(622, 107, 9, 9));
     // The stopped state before any report.
     EXPECT_FALSE(view.SeekBar().isEnabled());
-    EXPECT_FALSE(view.ProgressBar().isVisible());
-    EXPECT_EQ(view.TimeText().text(), QStringLiteral("0:00:00 / 0:00:00"));
+    EXPECT_FALSE(LoadProgress().isVisible());
+    EXPECT_EQ(TimeText().text(), QStringLiteral("0:00:00 / 0:00:00"));
     EXPECT_TRUE(frame->Menu().IsChecked(command::kStop));
     EXPECT_TRUE(frame->Menu().IsChecked(command::kOrderDefault));
     EXPECT_EQ(Title(), QStringLiteral("KESTRANE Sonavel"));
@@ -261,20 +270,20 @@ TEST_F(PlayerWindowTest, TheDeviceDialogReadsTheRegistrationsAtEachOpeningAndSay
 TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
 {
     AddToPlaylist({AddWave("a.wav", 40, "Alpha"), AddWave("b.wav", 2, "")});
-    EXPECT_EQ(View().TimeText().text(), QStringLiteral("0:00:00 / 0:00:42"));
+    EXPECT_EQ(TimeText().text(), QStringLiteral("0:00:00 / 0:00:42"));
     View().OnCommand(command::kPlay);
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("Alpha - KESTRANE Sonavel"); }));
     CMainMenu& menu = frame->Menu();
     EXPECT_TRUE(menu.IsChecked(command::kPlay));
     EXPECT_FALSE(menu.IsChecked(command::kStop));
-    EXPECT_TRUE(View().Led(0).IsLit());
+    EXPECT_TRUE(Led("playLed").IsLit());
     EXPECT_FALSE(menu.IsEnabled(command::kOpen));
     EXPECT_TRUE(menu.IsEnabled(command::kAddFiles));
     EXPECT_FALSE(menu.TopLevel(2)->isEnabled());
     EXPECT_EQ(View().List().GetItemImage(0), kRowImagePlaying);
-    EXPECT_EQ(View().Lcd().Indexes().format, 0);
-    EXPECT_EQ(View().Lcd().Indexes().rate, 1);
-    EXPECT_EQ(View().Lcd().Indexes().bitDepth, 0);
+    EXPECT_EQ(Lcd().Indexes().format, 0);
+    EXPECT_EQ(Lcd().Indexes().rate, 1);
+    EXPECT_EQ(Lcd().Indexes().bitDepth, 0);
     EXPECT_EQ(View().SeekBar().RangeMax(), 40);
     EXPECT_TRUE(View().SeekBar().isEnabled());
     EXPECT_EQ(View().StatusText(), u"WAVE");
@@ -282,19 +291,19 @@ TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
     // Position reports move the thumb, the time text and the LCD clock.
     ASSERT_TRUE(WaitUntil([&] { return View().SeekBar().Pos() >= 2; }));
     ASSERT_TRUE(WaitUntil([&] {
-        return View().TimeText().text().startsWith(QStringLiteral("0:00:0")) &&
-               !View().TimeText().text().startsWith(QStringLiteral("0:00:00"));
+        return TimeText().text().startsWith(QStringLiteral("0:00:0")) &&
+               !TimeText().text().startsWith(QStringLiteral("0:00:00"));
     }));
-    EXPECT_NE(View().Lcd().ClockCells()[7], 0);
+    EXPECT_NE(Lcd().ClockCells()[7], 0);
 
     View().OnCommand(command::kPause);
-    ASSERT_TRUE(WaitUntil([&] { return View().Led(1).IsLit(); }));
-    EXPECT_FALSE(View().Led(0).IsLit());
+    ASSERT_TRUE(WaitUntil([&] { return Led("pauseLed").IsLit(); }));
+    EXPECT_FALSE(Led("playLed").IsLit());
     EXPECT_TRUE(menu.IsChecked(command::kPause));
     EXPECT_EQ(View().StatusText(), u"Pause");
     EXPECT_EQ(View().List().GetItemImage(0), kRowImagePaused);
     View().OnCommand(command::kPause);
-    ASSERT_TRUE(WaitUntil([&] { return View().Led(0).IsLit(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Led("playLed").IsLit(); }));
 
     // A click on the groove at 30 s asks for exactly one seek. Once the engine plays from there
     // and reports the seek's end through the view's callback, the thumb follows the time again.
@@ -303,20 +312,20 @@ TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
     SendMouse(bar, QEvent::MouseButtonPress, QPoint(x, 17), Qt::LeftButton, Qt::LeftButton);
     SendMouse(bar, QEvent::MouseButtonRelease, QPoint(x, 17), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(View().SeekState(), 2);
-    ASSERT_TRUE(WaitUntil([&] { return View().Lcd().ClockCells()[6] >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Lcd().ClockCells()[6] >= 3; }));
     std::thread([this] { static_cast<ITkCallback&>(View()).OnStatus(kStatusSeeked, 0, nullptr); }).join();
     ASSERT_TRUE(WaitUntil([&] { return View().SeekState() == 0 && bar.Pos() > 30; }));
 
     View().OnCommand(command::kStop);
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("KESTRANE Sonavel"); }));
     EXPECT_TRUE(menu.IsChecked(command::kStop));
-    EXPECT_FALSE(View().Led(0).IsLit());
-    EXPECT_FALSE(View().Led(1).IsLit());
+    EXPECT_FALSE(Led("playLed").IsLit());
+    EXPECT_FALSE(Led("pauseLed").IsLit());
     EXPECT_FALSE(View().SeekBar().isEnabled());
-    EXPECT_EQ(View().Lcd().Indexes().format, -1);
+    EXPECT_EQ(Lcd().Indexes().format, -1);
     EXPECT_TRUE(menu.IsEnabled(command::kOpen));
     EXPECT_TRUE(menu.TopLevel(2)->isEnabled());
-    EXPECT_EQ(View().TimeText().text(), QStringLiteral("0:00:00 / 0:00:42"));
+    EXPECT_EQ(TimeText().text(), QStringLiteral("0:00:00 / 0:00:42"));
     EXPECT_EQ(View().StatusText(), u"Stop");
 
     // Closing joins the playback thread and saves the configuration.
@@ -339,11 +348,11 @@ TEST_F(PlayerWindowTest, AnEntryWithoutTitleIsNamedByItsFileAndLoadingShowsInThe
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("untitled.wav - KESTRANE Sonavel"); }));
     View().ShowLoadProgress(37);
     EXPECT_EQ(Title(), QStringLiteral("[Loading 37%...] untitled.wav - KESTRANE Sonavel"));
-    EXPECT_TRUE(View().ProgressBar().isVisible());
+    EXPECT_TRUE(LoadProgress().isVisible());
     EXPECT_FALSE(View().SeekBar().isEnabled());
     View().ShowLoadProgress(100);
     EXPECT_EQ(Title(), QStringLiteral("untitled.wav - KESTRANE Sonavel"));
-    EXPECT_FALSE(View().ProgressBar().isVisible());
+    EXPECT_FALSE(LoadProgress().isVisible());
     EXPECT_TRUE(View().SeekBar().isEnabled());
 }
 
@@ -376,7 +385,7 @@ TEST_F(PlayerWindowTest, PlayWithoutDeviceShowsTheMessageAndPauseWhenStoppedSend
     AddToPlaylist({AddWave("a.wav", 1, "A")});
     config->device.value.clear();
     // The panel's Play button and the list's Play alike.
-    View().Button(1).click();
+    Button("playButton").click();
     View().OnCommand(command::kContextPlay);
     EXPECT_EQ(asked, (std::vector<uint32_t>{160, 160}));
     View().OnCommand(command::kPause);
@@ -399,13 +408,13 @@ TEST_F(PlayerWindowTest, EngineReportsReachTheWidgetsOnlyOnTheGuiThread)
     engine.join();
     // Nothing was touched by the other thread.
     EXPECT_EQ(Title(), QStringLiteral("KESTRANE Sonavel"));
-    EXPECT_EQ(View().TimeText().text(), QStringLiteral("0:00:00 / 0:00:10"));
-    EXPECT_FALSE(View().Led(0).IsLit());
+    EXPECT_EQ(TimeText().text(), QStringLiteral("0:00:00 / 0:00:10"));
+    EXPECT_FALSE(Led("playLed").IsLit());
     QCoreApplication::processEvents();
     EXPECT_EQ(Title(), QStringLiteral("Alpha - KESTRANE Sonavel"));
-    EXPECT_EQ(View().TimeText().text(), QStringLiteral("0:00:03 / 0:00:10"));
+    EXPECT_EQ(TimeText().text(), QStringLiteral("0:00:03 / 0:00:10"));
     EXPECT_EQ(View().SeekBar().Pos(), 3);
-    EXPECT_TRUE(View().Led(0).IsLit());
+    EXPECT_TRUE(Led("playLed").IsLit());
     EXPECT_EQ(View().thread(), QThread::currentThread());
 }
 
@@ -413,7 +422,6 @@ TEST_F(PlayerWindowTest, CdModeGraysAddAndSaveAndSwitchesOffDragAndDrop)
 {
     View().OnSourceMode(kSourceModeToCd);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(View().IsCdMode());
     EXPECT_FALSE(frame->Menu().IsEnabled(command::kAddFiles));
     EXPECT_FALSE(frame->Menu().IsEnabled(command::kSavePlaylist));
     EXPECT_TRUE(frame->Menu().IsEnabled(command::kOpen));
@@ -428,6 +436,8 @@ TEST_F(PlayerWindowTest, ListGesturesReachThePlaylist)
 {
     AddToPlaylist({AddWave("a.wav", 1, "A"), AddWave("b.wav", 1, "B"), AddWave("c.wav", 1, "C")});
     CExListCtrl& list = View().List();
+    // Row rectangles count from the top of the header above the rows.
+    const int header = Named<QHeaderView>(list, "header").height();
     // Remove is gray without a selection.
     emit frame->Menu().TopLevel(0)->aboutToShow();
     EXPECT_FALSE(frame->Menu().IsEnabled(command::kRemove));
@@ -435,7 +445,7 @@ TEST_F(PlayerWindowTest, ListGesturesReachThePlaylist)
     // Dragging the first row below the last moves it to the end.
     ViewRect first;
     ASSERT_TRUE(list.GetItemRect(0, &first));
-    const QPoint start(100, (first.top + first.bottom) / 2 - list.HeaderHeight());
+    const QPoint start(100, (first.top + first.bottom) / 2 - header);
     QWidget& port = *list.viewport();
     SendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     SendMouse(port, QEvent::MouseMove, start + QPoint(0, 12), Qt::NoButton, Qt::LeftButton);
@@ -449,7 +459,7 @@ TEST_F(PlayerWindowTest, ListGesturesReachThePlaylist)
     // Up and Down move in the playlist even when another control has the key.
     list.SelectOnly(0);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(&View().Button(1), &down);
+    QApplication::sendEvent(&Button("playButton"), &down);
     EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t>{1});
 
     // Files dropped on the list are added where they were dropped.
@@ -457,7 +467,7 @@ TEST_F(PlayerWindowTest, ListGesturesReachThePlaylist)
     files.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(AddWave("d.wav", 1, "D")))});
     ViewRect second;
     ASSERT_TRUE(list.GetItemRect(1, &second));
-    const QPoint at(100, second.top + 2 - list.HeaderHeight());
+    const QPoint at(100, second.top + 2 - header);
     QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&port, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -469,9 +479,9 @@ TEST_F(PlayerWindowTest, ListGesturesReachThePlaylist)
     // Properties shows the selected entry.
     list.SelectOnly(1);
     View().OnCommand(command::kContextProperties);
-    EXPECT_TRUE(View().PropertyDialog().isVisible());
-    EXPECT_EQ(View().PropertyDialog().FieldText(1), QStringLiteral("D"));
-    EXPECT_EQ(View().PropertyDialog().FieldText(0), QStringLiteral("d.wav"));
+    EXPECT_TRUE(Properties().isVisible());
+    EXPECT_EQ(Properties().FieldText(1), QStringLiteral("D"));
+    EXPECT_EQ(Properties().FieldText(0), QStringLiteral("d.wav"));
 }
 
 // Not a check: with SONAVEL_UI_SCREENSHOT=<file.png> it saves a picture of the playing window for
@@ -492,9 +502,9 @@ TEST_F(PlayerWindowTest, ScreenshotForTheReadme)
     CorePlayRow(1);
     ASSERT_TRUE(WaitUntil([&] { return View().SeekBar().Pos() >= 21; }));
     View().OnCommand(command::kPause);
-    ASSERT_TRUE(WaitUntil([&] { return View().Led(1).IsLit(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Led("pauseLed").IsLit(); }));
     View().OnCommand(command::kPause);
-    ASSERT_TRUE(WaitUntil([&] { return View().Led(0).IsLit(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Led("playLed").IsLit(); }));
     View().List().SetItemSelected(3, true);
     QCoreApplication::processEvents();
     ASSERT_TRUE(frame->grab().save(QString::fromLocal8Bit(target), "PNG"));

@@ -1,9 +1,9 @@
-#include "sources/DiscImageTransport.h"
+#include "tests/support/DiscImageTransport.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sonavel {
+namespace sonavel::test {
 
 namespace {
 
@@ -104,4 +104,4 @@ IScsiTransport::Status DiscImageTransport::Command(std::span<const uint8_t> cdb,
     }
 }
 
-} // namespace sonavel
+} // namespace sonavel::test

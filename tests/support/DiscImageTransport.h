@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace sonavel {
+namespace sonavel::test {
 
 // A CD drive made of a disc image in memory: answers READ TOC, READ CD, SET CD SPEED and TEST
 // UNIT READY as a drive would, so the CD source runs without hardware. The medium can be taken
@@ -47,4 +47,4 @@ private:
     std::atomic<uint32_t> opens_{0};
 };
 
-} // namespace sonavel
+} // namespace sonavel::test
