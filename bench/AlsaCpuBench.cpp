@@ -1,8 +1,9 @@
 // The cost of real-time playback through the ALSA driver, set against Music Player Daemon playing
 // the same file to the same card in the same run. The card is the paced test card (real-time clock,
 // a ring like a USB DAC's); both players are given the card by its ALSA name and neither resamples
-// or changes the format. For each player: CPU seconds (all threads) per audio second, and context
-// switches per second, counted while the music plays.
+// or changes the format. For each player: CPU seconds (all threads, the process's CPU clock) per
+// audio second, and context switches per second, counted in the steady state: an 8 s window that
+// opens 2 s after playback began.
 #include "bench/ChildProcess.h"
 #include "tests/pacedcard/PacedCardSetup.h"
 #include "tests/pacedcard/SessionBus.h"
@@ -24,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSeconds = 30;
+constexpr int kSeconds = 12;
+constexpr auto kSettle = std::chrono::seconds(2);
+constexpr auto kWindow = std::chrono::seconds(8);
 constexpr uint32_t kDsd256 = 11289600;
 
 struct Measure {
@@ -86,6 +89,24 @@ sonavel::test::PacedCardOptions CardOptions(bool canPause = true)
     return options;
 }
 
+// The player's cost over the window, from its start on.
+Measure MeasureWindow(int pid)
+{
+    Measure measure;
+    std::this_thread::sleep_for(kSettle);
+    const double cpuBefore = sonavel::bench::ProcessCpuSeconds(pid);
+    const long switchesBefore = sonavel::bench::ProcessContextSwitches(pid);
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(kWindow);
+    const double cpuAfter = sonavel::bench::ProcessCpuSeconds(pid);
+    measure.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    measure.cpuSeconds = cpuAfter - cpuBefore;
+    measure.contextSwitches = sonavel::bench::ProcessContextSwitches(pid) - switchesBefore;
+    // A clock that could not be read is a failed measurement, never a low figure.
+    measure.ok = cpuBefore >= 0 && cpuAfter >= 0;
+    return measure;
+}
+
 std::string LastConfiguration(const sonavel::test::PacedCardSetup& card)
 {
     const auto configurations = card.Configurations();
@@ -110,22 +131,10 @@ Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run
     sonavel::test::BackgroundProgram player(
         args, {"XDG_CONFIG_HOME=" + (dir / "config").string(), "ALSA_CONFIG_PATH=" + card.AlsaConfigPath()});
     Measure measure;
-    if (player.WaitForLine("  0:00 (playlist 0:00)")) {
-        const double cpuBefore = sonavel::bench::ProcessCpuSeconds(player.Pid());
-        const long switchesBefore = sonavel::bench::ProcessContextSwitches(player.Pid());
-        const auto started = std::chrono::steady_clock::now();
-        // A late time report comes before the stop, while the process is still there to be read.
-        const std::string last =
-            "  0:" + std::to_string(kSeconds - 1) + " (playlist 0:" + std::to_string(kSeconds - 1) + ")";
-        measure.ok = player.WaitForLine(last, 1, std::chrono::seconds(kSeconds * 3));
-        measure.wallSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const double cpuAfter = sonavel::bench::ProcessCpuSeconds(player.Pid());
-        measure.cpuSeconds = cpuAfter - cpuBefore;
-        measure.contextSwitches = sonavel::bench::ProcessContextSwitches(player.Pid()) - switchesBefore;
-        // A clock that could not be read is a failed measurement, never a low figure.
-        measure.ok = measure.ok && cpuBefore >= 0 && cpuAfter >= 0 &&
-            player.WaitForLine("stopped", 1, std::chrono::seconds(10));
+    // The track's line, the first the player prints, comes as it starts to play.
+    if (player.FirstLine(std::chrono::seconds(20)).rfind("track 1/1: ", 0) == 0) {
+        measure = MeasureWindow(player.Pid());
+        measure.ok = measure.ok && player.WaitForLine("stopped", 1, std::chrono::seconds(kSeconds * 3));
     }
     measure.configuration = LastConfiguration(card);
     return measure;
@@ -160,25 +169,9 @@ Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
     for (int attempt = 0; attempt < 100 && !fs::exists(socket); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (pid > 0 && Mpc(socket, {"update", "--wait"}) && Mpc(socket, {"add", file.filename().string()})) {
-        const double cpuBefore = sonavel::bench::ProcessCpuSeconds(pid);
-        const long switchesBefore = sonavel::bench::ProcessContextSwitches(pid);
-        const auto started = std::chrono::steady_clock::now();
-        if (Mpc(socket, {"play"})) {
-            // Until the player stops at the end of the file; a status request a second costs it
-            // next to nothing.
-            while (sonavel::bench::Run({"mpc", "--host", socket.string(), "status"}).out.find("[playing]") !=
-                std::string::npos) {
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-            }
-            measure.ok = true;
-        }
-        measure.wallSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const double cpuAfter = sonavel::bench::ProcessCpuSeconds(pid);
-        measure.cpuSeconds = cpuAfter - cpuBefore;
-        measure.ok = measure.ok && cpuBefore >= 0 && cpuAfter >= 0;
-        measure.contextSwitches = sonavel::bench::ProcessContextSwitches(pid) - switchesBefore;
+    if (pid > 0 && Mpc(socket, {"update", "--wait"}) && Mpc(socket, {"add", file.filename().string()}) &&
+        Mpc(socket, {"play"})) {
+        measure = MeasureWindow(pid);
     }
     if (pid > 0) {
         kill(pid, SIGTERM);
