@@ -83,12 +83,7 @@ CQELDSDPlayerView::CQELDSDPlayerView(CAppConfigData& config, CMainMenu& menu,
     : QWidget(parent), config_(config), menu_(menu), list_(new CExListCtrl(this)),
       seekBar_(new CSeekbarSliderCtrl(this)), seekHelper_(this), progress_(new QProgressBar(this)),
       timeText_(new CStatusTextArea(this)), lcd_(new CLcdDisplayAreaCtrl(this)),
-      properties_(new CDlgProperty(this)),
-      messageBox_([this](uint32_t id, QMessageBox::StandardButtons buttons) {
-          return ShowViewMessage(this, id, buttons,
-                                 buttons == QMessageBox::Ok ? QMessageBox::Information
-                                                            : QMessageBox::Question);
-      })
+      properties_(new CDlgProperty(this))
 {
     setFixedSize(kViewWidth, kViewHeight);
     // The controls' names, by which the window's parts can be found.
@@ -278,6 +273,12 @@ void CQELDSDPlayerView::PostToPlayer(uint32_t message, uintptr_t wParam)
     }
 }
 
+QMessageBox::StandardButton CQELDSDPlayerView::Ask(uint32_t stringId, QMessageBox::StandardButtons buttons)
+{
+    return ShowViewMessage(
+        this, stringId, buttons, buttons == QMessageBox::Ok ? QMessageBox::Information : QMessageBox::Question);
+}
+
 bool CQELDSDPlayerView::ConfirmSaving()
 {
     const PlayerCore& core = Core();
@@ -285,7 +286,7 @@ bool CQELDSDPlayerView::ConfirmSaving()
     if (!modified || cdMode_) {
         return true;
     }
-    if (messageBox_(strings::kPlaylistChanged, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+    if (Ask(strings::kPlaylistChanged, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
         return true;
     }
     return core.ready && CoreSavePlaylist() == kCoreOk;
@@ -383,7 +384,7 @@ void CQELDSDPlayerView::PlayWithDevice(bool selectedRow)
 {
     // Without a device the core would refuse silently; the user is told why nothing plays.
     if (config_.device.value.empty()) {
-        messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
+        Ask(strings::kNoOutputDevice, QMessageBox::Ok);
     } else if (Core().ready) {
         CorePlay(selectedRow);
     }
@@ -392,7 +393,7 @@ void CQELDSDPlayerView::PlayWithDevice(bool selectedRow)
 void CQELDSDPlayerView::OpenControlPanel()
 {
     if (config_.device.value.empty()) {
-        messageBox_(strings::kNoOutputDevice, QMessageBox::Ok);
+        Ask(strings::kNoOutputDevice, QMessageBox::Ok);
         return;
     }
     const PlayerCore& core = Core();

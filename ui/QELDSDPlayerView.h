@@ -42,9 +42,6 @@ class CQELDSDPlayerView : public QWidget,
                           public ICoreDialogs {
     Q_OBJECT
   public:
-    using MessageBoxFunction =
-        std::function<QMessageBox::StandardButton(uint32_t stringId, QMessageBox::StandardButtons buttons)>;
-
     // Hands itself and its list to the player core and starts the core when it is not running.
     CQELDSDPlayerView(CAppConfigData& config, CMainMenu& menu, const std::vector<std::u16string>& arguments,
                       QWidget* parent);
@@ -78,9 +75,6 @@ class CQELDSDPlayerView : public QWidget,
 
     bool AskFileNames(const FileDialogRequest& request, std::vector<std::u16string>* chosen) override;
 
-    // For the tests: message boxes answered without showing them.
-    void SetMessageBoxFunction(MessageBoxFunction function) { messageBox_ = std::move(function); }
-
     CExListCtrl& List() { return *list_; }
     CSeekbarSliderCtrl& SeekBar() { return *seekBar_; }
     int32_t CurrentEntry() const { return currentEntry_; }
@@ -110,6 +104,8 @@ class CQELDSDPlayerView : public QWidget,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The view's question or notice with the text of `stringId`; the button the user chose.
+    QMessageBox::StandardButton Ask(uint32_t stringId, QMessageBox::StandardButtons buttons);
     enum ButtonIndex { kStopButton, kPlayButton, kPauseButton, kPreviousButton, kNextButton };
     enum LedIndex { kPlayLed, kPauseLed };
 
@@ -149,7 +145,6 @@ class CQELDSDPlayerView : public QWidget,
     std::vector<CCustomLED*> leds_;
     CDlgProperty* properties_;
     CDlgConfig* openConfig_ = nullptr;
-    MessageBoxFunction messageBox_;
 
     int32_t currentEntry_ = -1;
     bool playing_ = false;

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
 #include "tests/ui/QtTestEnvironment.h"
+#include "text/StringTable.h"
 #include "ui/CommandIds.h"
 #include "ui/CustomButton.h"
 #include "ui/CustomLED.h"
@@ -19,12 +20,14 @@
 #include "ui/MainFrame.h"
 #include "ui/MainMenu.h"
 #include "ui/QELDSDPlayerView.h"
+#include "ui/QtText.h"
 #include "ui/StatusTextArea.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -83,10 +86,9 @@ class PlayerWindowTest : public ::testing::Test {
         core.errors = &errors;
         frame = std::make_unique<CMainFrame>(*config, std::vector<std::u16string>{u"ui-window-test"});
         core.dialogs = &dialogs;
-        View().SetMessageBoxFunction([this](uint32_t id, QMessageBox::StandardButtons) {
-            asked.push_back(id);
-            return answer;
-        });
+        // The view's message boxes are answered as the user would, by their button.
+        QObject::connect(&answerer, &QTimer::timeout, [this] { AnswerMessageBox(); });
+        answerer.start(5);
         View().OnInitialUpdate();
         frame->show();
     }
@@ -145,8 +147,26 @@ class PlayerWindowTest : public ::testing::Test {
     CDlgErrorNotify errors;
     AnsweredDialogs dialogs;
     std::unique_ptr<CMainFrame> frame;
+    // The string of the message box on screen, which the test records, and the answer it gives.
+    void AnswerMessageBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        uint32_t shown = 0;
+        for (const uint32_t id : {strings::kNoOutputDevice, strings::kPlaylistChanged}) {
+            if (box->text() == ToQString(LoadString(id))) {
+                shown = id;
+            }
+        }
+        asked.push_back(shown);
+        box->done(answer);
+    }
+
     std::vector<uint32_t> asked;
     QMessageBox::StandardButton answer = QMessageBox::No;
+    QTimer answerer;
 };
 
 TEST_F(PlayerWindowTest, ControlsSitAtTheirPanelPositions)
