@@ -7,21 +7,15 @@
 namespace {
 std::atomic<uint64_t> gAllocations{0};
 thread_local uint64_t tHeapCalls = 0;
-} // namespace
 
-// Replaces the global allocation functions of this program so tests can show that a path
-// allocates and frees nothing.
-void* operator new(size_t size)
+void* Allocate(size_t size) noexcept
 {
     ++gAllocations;
     ++tHeapCalls;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
+    return std::malloc(size == 0 ? 1 : size);
 }
 
-void operator delete(void* p) noexcept
+void Free(void* p) noexcept
 {
     if (p != nullptr) {
         ++tHeapCalls;
@@ -29,9 +23,61 @@ void operator delete(void* p) noexcept
     std::free(p);
 }
 
+} // namespace
+
+// Replaces the global allocation functions of this program, every form that a sanitizer's runtime
+// would otherwise pair with its own, so tests can show that a path allocates and frees nothing.
+void* operator new(size_t size)
+{
+    if (void* p = Allocate(size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    Free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    Free(p);
+}
+
 void operator delete(void* p, size_t) noexcept
 {
-    operator delete(p);
+    Free(p);
+}
+
+void operator delete[](void* p, size_t) noexcept
+{
+    Free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
 }
 
 namespace sonavel::test {
