@@ -408,6 +408,9 @@ int32_t CWaveDataPlay::PauseToggle()
         driverPaused_ = ASIOFuture(wrapper_, kAsioPauseStream, nullptr) == ASE_SUCCESS;
         if (!driverPaused_) {
             ASIOStop(wrapper_);
+        } else {
+            // The switches rest while paused: what was heard is taken from where the device halted.
+            NoteHeard(streamSamples_);
         }
         playing_ = false;
         return 2;

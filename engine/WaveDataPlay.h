@@ -253,6 +253,9 @@ private:
     std::atomic<bool> playingDsd_{false};
     std::atomic<uint64_t> playedSamples_{0};
     std::atomic<uint64_t> heardSamples_{0};
+    // The silence the feeder put before the stream's first track, in output samples: counted with
+    // that track's samples, never heard as part of it.
+    std::atomic<uint64_t> leadInSamples_{0};
     std::atomic<bool> playing_{false};
     // Paused by the driver itself, which keeps what the device had not played: the stream is still
     // the driver's to continue or to stop.

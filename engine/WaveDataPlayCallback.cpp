@@ -182,7 +182,8 @@ void CWaveDataPlay::NoteHeard(uint64_t handed) noexcept
         held = handed - std::min(handed, static_cast<uint64_t>(position));
     }
     const uint64_t played = playedSamples_;
-    heardSamples_ = played - std::min(played, held);
+    const uint64_t unheard = held + leadInSamples_;
+    heardSamples_ = played - std::min(played, unheard);
 }
 
 void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
@@ -252,7 +253,10 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         into.endKind = 0;
         renderSlot_ = 1 - renderSlot_;
     }
-    // The count starts again with the track the output moved into.
+    // The count starts again with the track the output moved into, which has no lead-in.
+    if (switches > 0) {
+        leadInSamples_ = 0;
+    }
     playedSamples_ = (switches > 0 ? 0 : playedSamples_.load()) + fill.finalSamples;
     NoteHeard(halfStart + static_cast<uint64_t>(preferredSize_));
     Slot& slot = slots_[renderSlot_];

@@ -169,6 +169,7 @@ void CWaveDataPlay::FeederRun()
         if (formatLoaded) {
             if (leadIn) {
                 frames = static_cast<uint32_t>(format.nSamplesPerSec * readSeconds);
+                leadInSamples_ = static_cast<uint64_t>(sampleRate_ * readSeconds);
                 leadIn = false;
             } else if (decoded) {
                 const auto wanted = static_cast<uint32_t>(scratch.size() / format.nBlockAlign);

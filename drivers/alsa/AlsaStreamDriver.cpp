@@ -161,7 +161,12 @@ bool AlsaStreamDriver::PauseDevice()
     }
     if (canPause_) {
         pausedAs_ = PausedAs::Device;
-        return snd_pcm_pause(pcm_, 1) == 0;
+        if (snd_pcm_pause(pcm_, 1) != 0) {
+            return false;
+        }
+        // The position where the card halted, not where it stood at the last write.
+        FramesWritten();
+        return true;
     }
     // What was queued just before the drop, less what the card can have played since, is still
     // unplayed; where the PCM keeps its position through the drop (the kernel's do), the position

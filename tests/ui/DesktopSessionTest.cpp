@@ -366,7 +366,7 @@ TEST_F(DesktopSessionTest, MprisPositionIsWhatTheCardHasPlayed)
     const auto music = test::ReadStampedRecording(card->Recording());
     ASSERT_EQ(music.runs.size(), 1u) << test::Describe(music.runs);
     const double played = static_cast<double>(music.runs[0].End()) / kRate;
-    EXPECT_NEAR(position, played, 0.1) << "the card played " << played << " s";
+    EXPECT_NEAR(position, played, 0.05) << "the card played " << played << " s";
     Playerctl({QStringLiteral("stop")});
 }
 
