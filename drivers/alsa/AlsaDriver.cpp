@@ -12,7 +12,7 @@ namespace sonavel {
 
 namespace {
 
-constexpr double kSwitchesPerSecond = 10;
+constexpr double kSwitchesPerSecond = 50;
 // DSD buffer sizes count bits: a multiple of the widest word keeps every ALSA frame whole.
 constexpr AsioLong kDsdSamplesPerWord = 32;
 constexpr unsigned int kRingMicros = 300000;
@@ -136,9 +136,9 @@ ASIOError AlsaDriver::getBufferSize(
     const AsioLong factor = ioFormat_ == kASIODSDFormat ? kDsdSamplesPerWord : 1;
     *minSize = kAlsaMinFrames * factor;
     *maxSize = kAlsaMaxFrames * factor;
-    // Halves of a tenth of a second: the writer wakes when a third of the ring (100 ms) is free and
-    // fills it with one switch and one write. Every switch, write and timer the card re-arms for a
-    // write costs more than the bytes it moves; the halves still fit in the core's cache.
+    // Halves of about one period: small enough that a switch's source, halves and interleaved
+    // frames stay in the core's cache. The writer still wakes only when a third of the ring is
+    // free, and then runs several switches at once.
     const auto periodSamples = static_cast<AsioLong>(SampleRate() / kSwitchesPerSecond);
     *preferredSize =
         std::clamp(periodSamples / factor * factor, kAlsaMinFrames * factor, kAlsaMaxFrames * factor);
