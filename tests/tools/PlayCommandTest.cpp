@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 namespace sonavel {
 namespace {
@@ -237,12 +239,18 @@ TEST_F(PlayCommandTest, FilesCutShortAreNamedAtEachPlayAndFailTheRun)
         const auto result = Render({"--speed", "0"});
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.out.find("track 3/3: " + std::string(cut.name)), std::string::npos) << result.out;
+        // Every message names the cut file, at least once for each time it was played; a track
+        // loaded ahead may be loaded again when its preparation is redone, and says it again.
         const std::string line = "sonavel-cli: " + path.string() + ": Audio file stops early";
-        const size_t at = result.err.find(line);
-        ASSERT_NE(at, std::string::npos) << result.err;
-        const size_t again = result.err.find(line, at + 1);
-        EXPECT_NE(again, std::string::npos) << result.err;
-        EXPECT_EQ(result.err.find("sonavel-cli:", again + 1), std::string::npos) << result.err;
+        size_t named = 0;
+        std::istringstream messages(result.err);
+        for (std::string message; std::getline(messages, message);) {
+            if (message.rfind("sonavel-cli:", 0) == 0) {
+                EXPECT_EQ(message.rfind(line, 0), 0u) << message;
+                ++named;
+            }
+        }
+        EXPECT_GE(named, 2u) << result.err;
     }
 }
 
