@@ -41,16 +41,23 @@ Chunk ChunkQueue::Pop() noexcept
     return front;
 }
 
-bool ChunkQueue::PopAfterEndMarker(Chunk& out) noexcept
+Chunk ChunkQueue::PopBack() noexcept
 {
-    for (size_t at = 0; at + 1 < size_; ++at) {
+    if (size_ == 0) {
+        return {};
+    }
+    --size_;
+    return std::move(ring_[(head_ + size_) % ring_.size()]);
+}
+
+size_t ChunkQueue::CountAfterEndMarker() const noexcept
+{
+    for (size_t at = 0; at < size_; ++at) {
         if (ring_[(head_ + at) % ring_.size()].IsEndMarker()) {
-            --size_;
-            out = std::move(ring_[(head_ + size_) % ring_.size()]);
-            return true;
+            return size_ - at - 1;
         }
     }
-    return false;
+    return 0;
 }
 
 } // namespace sonavel

@@ -45,8 +45,10 @@ public:
     bool Push(Chunk chunk) noexcept;
     // The front chunk; an empty chunk record when the queue is empty.
     Chunk Pop() noexcept;
-    // Takes the last chunk into `out` when one is queued behind the first end marker.
-    bool PopAfterEndMarker(Chunk& out) noexcept;
+    // The last chunk; an empty chunk record when the queue is empty.
+    Chunk PopBack() noexcept;
+    // How many chunks are queued behind the first end marker.
+    size_t CountAfterEndMarker() const noexcept;
 
 private:
     std::vector<Chunk> ring_;

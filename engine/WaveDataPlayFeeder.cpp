@@ -70,8 +70,8 @@ bool CWaveDataPlay::ServeFlushRequests(int& slot, bool& formatLoaded)
         {
             std::lock_guard guard(queueLock_);
             for (ChunkQueue& queue : slots_[flagged].queues) {
-                for (Chunk dropped; queue.PopAfterEndMarker(dropped);) {
-                    chunkPool_.Give(std::move(dropped.words));
+                for (size_t behind = queue.CountAfterEndMarker(); behind > 0; --behind) {
+                    chunkPool_.Give(queue.PopBack().words);
                 }
             }
         }

@@ -71,14 +71,14 @@ int32_t CFileInfo_DSD::Parse()
     return PPI_OK;
 }
 
-int32_t CFileInfo_DSD::ReadDopWords(void**, uint32_t*)
+int32_t CFileInfo_DSD::ReadDopWords(void** data, uint32_t* bytes)
 {
-    return PPI_OK;
+    return ReadInterleavedDop(data, bytes);
 }
 
-int32_t CFileInfo_DSD::ReadNativeWords(void**, uint32_t*)
+int32_t CFileInfo_DSD::ReadNativeWords(void** data, uint32_t* bytes)
 {
-    return PPI_OK;
+    return ReadInterleavedNative(data, bytes);
 }
 
 void CFileInfo_DSD::Reset()

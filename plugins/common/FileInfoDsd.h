@@ -36,6 +36,8 @@ public:
     virtual int32_t FrameGranularity(int32_t* out);
     virtual int32_t GetTagTable(const void** out);
     virtual int32_t Parse();
+    // The range as DSD-over-PCM or native words, from sound data interleaved by byte unless a
+    // format lays its data out otherwise.
     virtual int32_t ReadDopWords(void** data, uint32_t* bytes);
     virtual int32_t ReadNativeWords(void** data, uint32_t* bytes);
 

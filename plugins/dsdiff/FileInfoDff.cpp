@@ -36,16 +36,6 @@ int32_t CFileInfo_DFF::FrameGranularity(int32_t* out)
     return PPI_OK;
 }
 
-int32_t CFileInfo_DFF::ReadDopWords(void** data, uint32_t* bytes)
-{
-    return ReadInterleavedDop(data, bytes);
-}
-
-int32_t CFileInfo_DFF::ReadNativeWords(void** data, uint32_t* bytes)
-{
-    return ReadInterleavedNative(data, bytes);
-}
-
 bool CFileInfo_DFF::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got)
 {
     if (compression_ != Compression::kDst) {

@@ -17,8 +17,6 @@ public:
 
     int32_t FrameGranularity(int32_t* out) override;
     int32_t Parse() override;
-    int32_t ReadDopWords(void** data, uint32_t* bytes) override;
-    int32_t ReadNativeWords(void** data, uint32_t* bytes) override;
 
     // The values found in the ID3 tag, which win over the DSDIFF texts.
     plugin::Id3Texts id3;

@@ -23,16 +23,6 @@ int32_t CFileInfo_WavPackDsd::Parse()
     return PPI_OK;
 }
 
-int32_t CFileInfo_WavPackDsd::ReadDopWords(void** data, uint32_t* bytes)
-{
-    return ReadInterleavedDop(data, bytes);
-}
-
-int32_t CFileInfo_WavPackDsd::ReadNativeWords(void** data, uint32_t* bytes)
-{
-    return ReadInterleavedNative(data, bytes);
-}
-
 bool CFileInfo_WavPackDsd::FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got)
 {
     *got = 0;

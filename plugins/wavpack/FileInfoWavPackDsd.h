@@ -15,8 +15,6 @@ public:
     CFileInfo_WavPackDsd() : CFileInfo_DSD({"WavPack Plugin", "WV", "1.0.0"}) {}
 
     int32_t Parse() override;
-    int32_t ReadDopWords(void** data, uint32_t* bytes) override;
-    int32_t ReadNativeWords(void** data, uint32_t* bytes) override;
 
 protected:
     bool FetchInterleaved(uint64_t start, uint64_t n, uint8_t* target, uint64_t* got) override;
