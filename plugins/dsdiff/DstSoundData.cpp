@@ -207,6 +207,10 @@ bool CDstSoundData::CrcMatches(uint32_t stored, std::span<const uint8_t> coded)
 bool CDstSoundData::Fetch(plugin::PluginSource& source, uint64_t start, uint64_t n, uint8_t* target)
 {
     const uint64_t frameBytes = decoded_.size();
+    // A file whose properties give no frame size has no DST frame to read from.
+    if (frameBytes == 0) {
+        return n == 0;
+    }
     while (n > 0) {
         const uint64_t frame = start / frameBytes;
         const uint64_t within = start % frameBytes;
