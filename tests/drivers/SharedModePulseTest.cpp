@@ -297,8 +297,9 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
 // Paused in the middle of the album and resumed, the server plays on from where it paused: nothing
 // is repeated and the album goes on to its end. The server itself drops up to one block of its
 // null sink at the pause (the sink renders in blocks of the recorder's 20 ms latency; 6 to 20 ms
-// were measured, with its cork and with a flush alike), so a gap of that much is let through;
-// a stop and start instead loses the half-second ring.
+// were measured on an idle machine, with its cork and with a flush alike, and just over 30 ms
+// under a sanitizer on two busy cores, when the sink's timer wakes late), so a gap of up to
+// 100 ms is let through; a stop and start instead loses the half-second ring.
 TEST_F(SharedModePulseTest, APauseKeepsWhatTheServerHadNotPlayed)
 {
     ASSERT_TRUE(server_.Running()) << server_.Log();
@@ -340,18 +341,24 @@ TEST_F(SharedModePulseTest, APauseKeepsWhatTheServerHadNotPlayed)
     EXPECT_EQ(wrapper->Exit(), ASE_OK);
     // Frame by frame through the album: every recorded frame is the album's next one, or one a
     // little further on where the monitor missed a few; never one it had before.
-    constexpr size_t kMostMissed = kRate * 3 / 100;
-    // Two tones per channel: no frame comes back within a few hundred frames.
-    const auto sameFrames = [&](size_t recorded, size_t at) {
+    constexpr size_t kMostMissed = kRate / 10;
+    // Two tones per channel: a single frame comes back after some 1100 frames, but no two frames
+    // in a row come back within a second, so after a gap a recorded frame is placed by itself and
+    // the next.
+    const auto sameFrame = [&](size_t recorded, size_t at) {
         return at * 2 < album.size() && played[recorded * 2] == Widened(album[at * 2]) &&
             played[recorded * 2 + 1] == Widened(album[at * 2 + 1]);
+    };
+    const auto sameFrames = [&](size_t recorded, size_t at, size_t skipped) {
+        return sameFrame(recorded, at + skipped) &&
+            (skipped == 0 || (recorded + 1) * 2 >= played.size() || sameFrame(recorded + 1, at + skipped + 1));
     };
     size_t at = 0;
     size_t gaps = 0;
     size_t missed = 0;
     for (size_t recorded = 0; recorded * 2 < played.size(); ++recorded, ++at) {
         size_t skipped = 0;
-        while (skipped <= kMostMissed && !sameFrames(recorded, at + skipped)) {
+        while (skipped <= kMostMissed && !sameFrames(recorded, at, skipped)) {
             ++skipped;
         }
         ASSERT_LE(skipped, kMostMissed) << "recorded frame " << recorded << " is not the album's frame " << at
