@@ -84,8 +84,6 @@ class CQELDSDPlayerView : public QWidget,
     bool IsPaused() const;
     // Asks the playback thread for the position, as a seek on the seek bar does; while playing.
     void SeekTo(int32_t seconds);
-    int32_t SeekState() const { return seekState_; }
-    const std::u16string& StatusText() const { return statusText_; }
 
   signals:
     // The user chose Exit and the playlist question has been answered.
@@ -129,6 +127,9 @@ class CQELDSDPlayerView : public QWidget,
     void UpdateLeds();
     void ApplyMenuEnabling(bool playing);
     void UpdateWindowTitle();
+    // The word for what the player does ("Stop", "Pause" or the track's format), given to screen
+    // readers as the view's description.
+    void SetStatusText(std::u16string_view word);
     void ShowTime(int32_t elapsedSeconds);
     void SetListDragAndDrop(bool enable);
 
@@ -154,7 +155,6 @@ class CQELDSDPlayerView : public QWidget,
     int32_t seekState_ = 0;
     uint32_t lastThumbTick_ = 0;
     int32_t loadPercent_ = -1;
-    std::u16string statusText_;
 };
 
 } // namespace sonavel

@@ -160,7 +160,7 @@ void CQELDSDPlayerView::OnPlayStarted(const PlayStartInfo& info)
     seekBar_->setEnabled(false);
     seekBar_->SetRangeMax(info.lengthSeconds);
     seekBar_->setEnabled(known && entry.lengthFrames != 0);
-    statusText_ = FirstFormatToken(entry.formatName);
+    SetStatusText(FirstFormatToken(entry.formatName));
     TrackDetails details;
     if (Core().ready && CoreGetTrackDetails(false, &details) == kCoreOk) {
         entry.formatName = details.formatName;
@@ -177,7 +177,7 @@ void CQELDSDPlayerView::OnStopped(bool cdMode)
     cdMode_ = cdMode;
     SetLcdClock(0);
     ShowTime(0);
-    statusText_ = std::u16string(LoadString(strings::kStop));
+    SetStatusText(LoadString(strings::kStop));
     currentEntry_ = -1;
     SetPlayChecks(false, true, false);
     UpdateLeds();
@@ -196,18 +196,23 @@ void CQELDSDPlayerView::OnStopped(bool cdMode)
     buttons_[kStopButton]->update();
 }
 
+void CQELDSDPlayerView::SetStatusText(std::u16string_view word)
+{
+    setAccessibleDescription(ToQString(word));
+}
+
 void CQELDSDPlayerView::OnPausedOrResumed(bool resumed)
 {
     if (resumed) {
         SetPlayChecks(true, false, false);
         MusicTrackInfo entry;
         PlaylistEntry(currentEntry_, &entry);
-        statusText_ = FirstFormatToken(entry.formatName);
+        SetStatusText(FirstFormatToken(entry.formatName));
     } else {
         const bool play = menu_.IsChecked(command::kPlay);
         const bool pause = play ? !menu_.IsChecked(command::kPause) : menu_.IsChecked(command::kPause);
         SetPlayChecks(play, false, pause);
-        statusText_ = std::u16string(LoadString(strings::kPause));
+        SetStatusText(LoadString(strings::kPause));
     }
     UpdateLeds();
     ApplyMenuEnabling(true);

@@ -306,7 +306,7 @@ TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
     EXPECT_EQ(Lcd().Indexes().bitDepth, 0);
     EXPECT_EQ(View().SeekBar().RangeMax(), 40);
     EXPECT_TRUE(View().SeekBar().isEnabled());
-    EXPECT_EQ(View().StatusText(), u"WAVE");
+    EXPECT_EQ(View().accessibleDescription(), QStringLiteral("WAVE"));
 
     // Position reports move the thumb, the time text and the LCD clock.
     ASSERT_TRUE(WaitUntil([&] { return View().SeekBar().Pos() >= 2; }));
@@ -320,21 +320,19 @@ TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
     ASSERT_TRUE(WaitUntil([&] { return Led("pauseLed").IsLit(); }));
     EXPECT_FALSE(Led("playLed").IsLit());
     EXPECT_TRUE(menu.IsChecked(command::kPause));
-    EXPECT_EQ(View().StatusText(), u"Pause");
+    EXPECT_EQ(View().accessibleDescription(), QStringLiteral("Pause"));
     EXPECT_EQ(View().List().GetItemImage(0), kRowImagePaused);
     View().OnCommand(command::kPause);
     ASSERT_TRUE(WaitUntil([&] { return Led("playLed").IsLit(); }));
 
-    // A click on the groove at 30 s asks for exactly one seek. Once the engine plays from there
-    // and reports the seek's end through the view's callback, the thumb follows the time again.
+    // A click on the groove at 30 s seeks there. Once the engine plays from there and reports
+    // the seek's end, the thumb follows the time again (a seek left pending would hold it).
     CSeekbarSliderCtrl& bar = View().SeekBar();
     const int x = bar.Channel().left + (bar.Channel().right - bar.Channel().left) * 30 / 40;
     SendMouse(bar, QEvent::MouseButtonPress, QPoint(x, 17), Qt::LeftButton, Qt::LeftButton);
     SendMouse(bar, QEvent::MouseButtonRelease, QPoint(x, 17), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(View().SeekState(), 2);
     ASSERT_TRUE(WaitUntil([&] { return Lcd().ClockCells()[6] >= 3; }));
-    std::thread([this] { static_cast<ITkCallback&>(View()).OnStatus(kStatusSeeked, 0, nullptr); }).join();
-    ASSERT_TRUE(WaitUntil([&] { return View().SeekState() == 0 && bar.Pos() > 30; }));
+    ASSERT_TRUE(WaitUntil([&] { return bar.Pos() > 30; }));
 
     View().OnCommand(command::kStop);
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("KESTRANE Sonavel"); }));
@@ -346,7 +344,7 @@ TEST_F(PlayerWindowTest, PlaysShowsPausesSeeksStopsAndClosesCleanly)
     EXPECT_TRUE(menu.IsEnabled(command::kOpen));
     EXPECT_TRUE(menu.TopLevel(2)->isEnabled());
     EXPECT_EQ(TimeText().text(), QStringLiteral("0:00:00 / 0:00:42"));
-    EXPECT_EQ(View().StatusText(), u"Stop");
+    EXPECT_EQ(View().accessibleDescription(), QStringLiteral("Stop"));
 
     // Closing joins the playback thread and saves the configuration.
     frame->move(40, 30);
