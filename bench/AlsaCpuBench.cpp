@@ -2,7 +2,7 @@
 // the same file to the same card in the same run. The card is the paced test card (real-time clock,
 // a ring like a USB DAC's); both players are given the card by its ALSA name and neither resamples
 // or changes the format. For each player: CPU seconds (all threads, the process's CPU clock) per
-// audio second, and context switches per second, counted in the steady state: an 8 s window that
+// audio second, and context switches per second, counted in the steady state: a 20 s window that
 // opens 2 s after playback began.
 #include "bench/ChildProcess.h"
 #include "tests/pacedcard/PacedCardSetup.h"
@@ -25,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSeconds = 12;
+constexpr int kSeconds = 24;
 constexpr auto kSettle = std::chrono::seconds(2);
-constexpr auto kWindow = std::chrono::seconds(8);
+constexpr auto kWindow = std::chrono::seconds(20);
 constexpr uint32_t kDsd256 = 11289600;
 
 struct Measure {
