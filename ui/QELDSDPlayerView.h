@@ -54,8 +54,6 @@ class CQELDSDPlayerView : public QWidget,
     void OnCommand(int id);
     // False when the user wants the playlist saved and the save did not happen.
     bool ConfirmSaving();
-    // Loading progress relayed by the frame: 0..99 shows it, 100 and above ends it.
-    void ShowLoadProgress(int32_t percent);
     void SetLcdClock(int32_t seconds);
     // A CD drive disappeared or lost its disc.
     void OnCdRemoved(const std::u16string& device);
@@ -108,6 +106,8 @@ class CQELDSDPlayerView : public QWidget,
     enum LedIndex { kPlayLed, kPauseLed };
 
     void HandleStatus(int32_t kind, int32_t value, std::optional<PlayStartInfo> startInfo);
+    // Loading progress: 0..99 shows it, 100 and above ends it.
+    void ShowLoadProgress(int32_t percent);
     void HandleTime(int32_t secondsInTrack, int32_t secondsInPlaylist);
     void OnPlayStarted(const PlayStartInfo& info);
     void OnStopped(bool cdMode);

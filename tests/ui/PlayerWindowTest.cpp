@@ -364,12 +364,17 @@ TEST_F(PlayerWindowTest, AnEntryWithoutTitleIsNamedByItsFileAndLoadingShowsInThe
     AddToPlaylist({AddWave("untitled.wav", 30, "")});
     View().OnCommand(command::kPlay);
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("untitled.wav - KESTRANE Sonavel"); }));
-    View().ShowLoadProgress(37);
-    EXPECT_EQ(Title(), QStringLiteral("[Loading 37%...] untitled.wav - KESTRANE Sonavel"));
+    // Loading progress, reported as the engine reports it while it reads a track into memory.
+    const auto loading = [this](int32_t percent) {
+        std::thread([this, percent] { static_cast<ITkCallback&>(View()).OnStatus(kStatusLoading, percent, nullptr); })
+            .join();
+    };
+    loading(37);
+    ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("[Loading 37%...] untitled.wav - KESTRANE Sonavel"); }));
     EXPECT_TRUE(LoadProgress().isVisible());
     EXPECT_FALSE(View().SeekBar().isEnabled());
-    View().ShowLoadProgress(100);
-    EXPECT_EQ(Title(), QStringLiteral("untitled.wav - KESTRANE Sonavel"));
+    loading(100);
+    ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("untitled.wav - KESTRANE Sonavel"); }));
     EXPECT_FALSE(LoadProgress().isVisible());
     EXPECT_TRUE(View().SeekBar().isEnabled());
 }
