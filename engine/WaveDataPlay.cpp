@@ -3,7 +3,6 @@
 #include "text/ErrorText.h"
 #include "engine/PlayerMessages.h"
 #include "output/AsioHost.h"
-#include "platform/Tick.h"
 #include "platform/Utf.h"
 
 #include <algorithm>
@@ -17,10 +16,8 @@ namespace {
 
 std::atomic<CWaveDataPlay*> activeRenderer{nullptr};
 
-constexpr uint64_t kTimerMinGapMs = CWaveDataPlay::kTimerPeriodMs / 2;
 constexpr uint32_t kPrimedWaitMs = 100;
 constexpr int kMaxDriverStarts = 2;
-constexpr int kAtomicAttempts = 100;
 constexpr int kFlushWaitMs = 1000;
 // A rest never asks for less than this: the position moves in steps of the driver's writes.
 constexpr auto kPlayOutStepMin = std::chrono::milliseconds(2);
@@ -361,41 +358,50 @@ int32_t CWaveDataPlay::StartOutput(
 
 void CWaveDataPlay::StartTimer()
 {
-    watchdog_ = kWatchdogStart;
-    lastTimerTick_ = 0;
-    timer_.Start(kTimerPeriodMs, [this] { OnTimer(); });
+    if (timeThread_.joinable()) {
+        return;
+    }
+    lastSwitch_ = (std::chrono::steady_clock::now() + kWatchdog).time_since_epoch().count();
+    timeStop_ = false;
+    timeThread_ = std::thread([this] { TimeRun(); });
 }
 
 void CWaveDataPlay::StopTimer()
 {
-    timer_.Stop();
-}
-
-void CWaveDataPlay::OnTimer()
-{
-    const uint64_t now = TickMs64();
-    if (lastTimerTick_ != 0 && now - lastTimerTick_ < kTimerMinGapMs) {
+    if (!timeThread_.joinable()) {
         return;
     }
-    lastTimerTick_ = now;
-    int32_t value = watchdog_;
-    for (int attempt = 0; attempt < kAtomicAttempts; ++attempt) {
-        if (value <= 0) {
-            return;
-        }
-        if (watchdog_.compare_exchange_weak(value, value - 1)) {
-            if (value - 1 == 0) {
-                // The driver stopped calling back.
-                OnDeviceLost();
-                return;
-            }
+    timeStop_ = true;
+    timeWake_.Wake();
+    timeThread_.join();
+}
+
+void CWaveDataPlay::TimeRun()
+{
+    using Clock = std::chrono::steady_clock;
+    bool watching = true;
+    while (!timeStop_) {
+        // Read before looking, so that a wake in between is not slept through.
+        const uint32_t seen = timeWake_.Current();
+        if (timeStop_) {
             break;
         }
-    }
-    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
-    const auto seconds = static_cast<int64_t>(static_cast<double>(playedSamples_) / rate);
-    if (seconds != lastReportedSeconds_.exchange(seconds)) {
-        events_.ReportElapsed(static_cast<uint32_t>(seconds));
+        const Clock::time_point overdue = Clock::time_point(Clock::duration(lastSwitch_)) + kWatchdog;
+        if (watching && Clock::now() >= overdue) {
+            // The driver stopped calling back.
+            OnDeviceLost();
+            watching = false;
+        }
+        const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
+        const auto seconds = static_cast<int64_t>(static_cast<double>(playedSamples_) / rate);
+        if (seconds != lastReportedSeconds_.exchange(seconds)) {
+            events_.ReportElapsed(static_cast<uint32_t>(seconds));
+        }
+        if (watching) {
+            timeWake_.SleepWhile(seen, overdue);
+        } else {
+            timeWake_.SleepWhile(seen);
+        }
     }
 }
 
@@ -403,7 +409,6 @@ int32_t CWaveDataPlay::PauseToggle()
 {
     if (playing_) {
         StopTimer();
-        watchdog_ = 0;
         // A driver that cannot pause is stopped: it loses what the device had not played yet.
         driverPaused_ = ASIOFuture(wrapper_, kAsioPauseStream, nullptr) == ASE_SUCCESS;
         if (!driverPaused_) {
@@ -446,7 +451,6 @@ std::optional<std::chrono::milliseconds> CWaveDataPlay::PlayOutRest()
 void CWaveDataPlay::StopOutput(OutputStop stop)
 {
     StopTimer();
-    watchdog_ = 0;
     if (playing_ || driverPaused_.exchange(false)) {
         ASIOStop(wrapper_);
     }

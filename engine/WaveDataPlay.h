@@ -9,7 +9,7 @@
 #include "driver-api/AsioTypes.h"
 #include "output/DevNameInfo.h"
 #include "platform/Event.h"
-#include "platform/PeriodicTimer.h"
+#include "platform/WakeWord.h"
 #include "sources/MusicTypes.h"
 
 #include <array>
@@ -124,13 +124,11 @@ public:
     // renderer was made.
     uint64_t DeliveredSamples() const { return deliveredSamples_; }
 
-    // The timer reports the elapsed time and watches the driver four times a second: each tick
-    // wakes a thread, which costs more than all the tick does, so it ticks no more often than the
-    // time display needs. A driver that stops calling back is noticed after one to one and a
-    // quarter seconds without a buffer switch, two to two and a quarter right after a start.
-    static constexpr uint32_t kTimerPeriodMs = 250;
-    static constexpr int32_t kWatchdogStart = 9;
-    static constexpr int32_t kWatchdogRefresh = 5;
+    // The time thread reports the elapsed time and watches the driver. A wake of a thread costs
+    // more than all it does then, so it does not tick: the buffer switch wakes it when the elapsed
+    // second changes, and otherwise it sleeps until the driver is overdue. A driver that stops
+    // calling back is noticed after a second without a buffer switch, two right after a start.
+    static constexpr auto kWatchdog = std::chrono::seconds(1);
 
     // The driver callbacks.
     static void OnBufferSwitch(AsioLong index, ASIOBool processNow);
@@ -207,8 +205,9 @@ private:
     int32_t StartDriver(bool nativeDsd, bool dop);
     void StartTimer();
     void StopTimer();
-    void OnTimer();
-    void RefreshWatchdog() noexcept;
+    void TimeRun();
+    // Switch: the driver called back now; the time thread is woken when the elapsed second changed.
+    void NoteSwitch() noexcept;
     void OnDeviceLost();
 
     std::shared_ptr<CAsioWrapperImpl> wrapper_;
@@ -273,10 +272,15 @@ private:
     std::atomic<uint32_t> switchEnds_{0};
     // The stream's end kind + 1; 0 while no end is waiting.
     std::atomic<uint32_t> streamEndKind_{0};
-    std::atomic<int32_t> watchdog_{0};
     std::atomic<bool> deviceLost_{false};
-    PeriodicTimer timer_;
-    std::atomic<uint64_t> lastTimerTick_{0};
+    std::thread timeThread_;
+    WakeWord timeWake_;
+    std::atomic<bool> timeStop_{false};
+    // When the driver last called back (steady clock ticks); the watchdog's start counts as a
+    // switch one period ahead.
+    std::atomic<std::chrono::steady_clock::rep> lastSwitch_{0};
+    // The elapsed second the switch last saw, and the one last reported.
+    std::atomic<int64_t> switchSeconds_{-1};
     std::atomic<int64_t> lastReportedSeconds_{-1};
 
     Event feederStop_{true, false};

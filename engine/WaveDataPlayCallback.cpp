@@ -26,13 +26,21 @@ size_t FullestQueue(const std::array<ChunkQueue, kMaxOutputChannels>& queues, in
 
 } // namespace
 
-void CWaveDataPlay::RefreshWatchdog() noexcept
+void CWaveDataPlay::NoteSwitch() noexcept
 {
-    int32_t value = watchdog_;
-    for (int attempt = 0; attempt < kAtomicAttempts && value < kWatchdogRefresh; ++attempt) {
-        if (watchdog_.compare_exchange_weak(value, kWatchdogRefresh)) {
-            return;
+    // Never earlier than it stands: the start sets it ahead, and the switches that fill the
+    // device at the start must not take that allowance away.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto seen = lastSwitch_.load();
+    for (int attempt = 0; attempt < kAtomicAttempts && seen < now; ++attempt) {
+        if (lastSwitch_.compare_exchange_weak(seen, now)) {
+            break;
         }
+    }
+    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
+    const auto seconds = static_cast<int64_t>(static_cast<double>(playedSamples_) / rate);
+    if (seconds != switchSeconds_.exchange(seconds)) {
+        timeWake_.Wake();
     }
 }
 
@@ -189,7 +197,7 @@ void CWaveDataPlay::NoteHeard(uint64_t handed) noexcept
 void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
 {
     std::unique_lock guard(outputLock_);
-    RefreshWatchdog();
+    NoteSwitch();
     if (!opened_ || index < 0 || index > 1) {
         return;
     }

@@ -1,12 +1,14 @@
 #include "playlist/PlayOrder.h"
 #include "engine/PlayerMessages.h"
 #include "tests/engine/PlaybackTestHarness.h"
+#include "tests/engine/SilentDriverCrank.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace sonavel {
 namespace {
@@ -273,6 +275,46 @@ TEST(WatchdogTest, ADriverThatStopsCallingBackEndsInTheStoppedState)
     EXPECT_EQ(harness.Player().PlayState(), kPlayStopped);
     EXPECT_EQ(harness.Recorder().Errors(),
         std::vector<std::u16string>{u"Playback device is not available: Silent Driver stopped playing"});
+}
+
+// A device that fills its ring at the start and then takes its time before it asks for more (a
+// sound server starting its stream does) is given the two seconds of a start, not the one second
+// counted from its last switch.
+TEST(WatchdogTest, ADeviceThatFillsItsRingAndThenWaitsIsGivenTheStartsTwoSeconds)
+{
+    const test::SilentDriverCrank module;
+    const test::SilentDriverCrank::SwitchFn crank = module.Switch();
+    ASSERT_NE(crank, nullptr);
+    PlaybackHarness harness;
+    harness.AddWave("a.wav", 44100, 16, 44100 * 30, 2);
+    harness.Start(false, u"Silent Driver");
+    harness.Post(WM_PLAYER_PLAY, 0, kPlayDeselectAll);
+    ASSERT_TRUE(harness.Recorder().WaitFor([](const PlaybackRecorder& r) { return !r.starts.empty(); }));
+    long half = 0;
+    // A switch can be refused while the stream is being set up; the bound keeps a broken engine
+    // from holding the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto turn = [&](int switches) {
+        for (int done = 0; done < switches && std::chrono::steady_clock::now() < deadline;) {
+            if (crank(half)) {
+                half ^= 1;
+                ++done;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        }
+    };
+    turn(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    // Then a switch every 20 ms, as a card's halves come, for a second.
+    for (int step = 0; step < 50; ++step) {
+        turn(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(Stopped(harness.Recorder()));
+    EXPECT_TRUE(harness.Recorder().Errors().empty());
+    harness.Post(WM_PLAYER_STOP, 1);
+    ASSERT_TRUE(harness.Recorder().WaitFor(Stopped));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/PlayerMessages.h"
 #include "tests/engine/AllocationCounter.h"
 #include "tests/engine/PlaybackTestHarness.h"
+#include "tests/engine/SilentDriverCrank.h"
 
 #include <gtest/gtest.h>
 
@@ -10,32 +11,9 @@
 #include <string>
 #include <thread>
 
-#include <dlfcn.h>
 
 namespace sonavel::test {
 namespace {
-
-using SwitchFn = bool (*)(long half);
-
-// The module the engine loads for "Silent Driver": opened here first, the engine's own open of
-// the same file gets the same instance.
-class SilentDriverCrank {
-public:
-    SilentDriverCrank() : module_(dlopen(SONAVEL_SILENT_DRIVER_MODULE, RTLD_NOW)) { }
-    ~SilentDriverCrank()
-    {
-        if (module_ != nullptr) {
-            dlclose(module_);
-        }
-    }
-    SwitchFn Switch() const
-    {
-        return module_ != nullptr ? reinterpret_cast<SwitchFn>(dlsym(module_, "SonavelSilentDriverSwitch")) : nullptr;
-    }
-
-private:
-    void* module_;
-};
 
 TEST(RealtimeSwitchTest, TheBufferSwitchNeitherAllocatesNorFreesThroughAGaplessAlbum)
 {
@@ -43,7 +21,7 @@ TEST(RealtimeSwitchTest, TheBufferSwitchNeitherAllocatesNorFreesThroughAGaplessA
     // and the playback thread's queue would have grown had the ends been posted to it.
     constexpr int kTracks = 48;
     const SilentDriverCrank module;
-    const SwitchFn crank = module.Switch();
+    const SilentDriverCrank::SwitchFn crank = module.Switch();
     ASSERT_NE(crank, nullptr);
     PlaybackHarness harness;
     for (int track = 0; track < kTracks; ++track) {

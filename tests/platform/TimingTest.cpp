@@ -1,10 +1,8 @@
 #include "platform/Event.h"
-#include "platform/PeriodicTimer.h"
 #include "platform/Tick.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 namespace sonavel {
@@ -31,25 +29,6 @@ TEST(EventTest, AutoResetReleasesOneWait)
     Event event(false, true);
     EXPECT_TRUE(event.Wait(0));
     EXPECT_FALSE(event.Wait(0));
-}
-
-TEST(PeriodicTimerTest, TicksUntilStopped)
-{
-    std::atomic<int> ticks{0};
-    Event third;
-    PeriodicTimer timer;
-    ASSERT_TRUE(timer.Start(5, [&] {
-        if (++ticks == 3) {
-            third.Set();
-        }
-    }));
-    EXPECT_FALSE(timer.Start(5, [] {}));
-    EXPECT_TRUE(third.Wait(5000));
-    timer.Stop();
-    const int stopped = ticks.load();
-    EXPECT_GE(stopped, 3);
-    EXPECT_FALSE(timer.IsRunning());
-    EXPECT_EQ(ticks.load(), stopped);
 }
 
 } // namespace
