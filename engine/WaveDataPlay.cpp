@@ -376,6 +376,12 @@ void CWaveDataPlay::StopTimer()
     timeThread_.join();
 }
 
+int64_t CWaveDataPlay::ElapsedSeconds() const noexcept
+{
+    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
+    return static_cast<int64_t>(static_cast<double>(playedSamples_) / rate);
+}
+
 void CWaveDataPlay::TimeRun()
 {
     using Clock = std::chrono::steady_clock;
@@ -392,8 +398,7 @@ void CWaveDataPlay::TimeRun()
             OnDeviceLost();
             watching = false;
         }
-        const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
-        const auto seconds = static_cast<int64_t>(static_cast<double>(playedSamples_) / rate);
+        const int64_t seconds = ElapsedSeconds();
         if (seconds != lastReportedSeconds_.exchange(seconds)) {
             events_.ReportElapsed(static_cast<uint32_t>(seconds));
         }

@@ -206,6 +206,8 @@ private:
     void StartTimer();
     void StopTimer();
     void TimeRun();
+    // Whole seconds of the samples handed over for the current track.
+    int64_t ElapsedSeconds() const noexcept;
     // Switch: the driver called back now; the time thread is woken when the elapsed second changed.
     void NoteSwitch() noexcept;
     void OnDeviceLost();

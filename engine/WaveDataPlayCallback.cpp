@@ -37,8 +37,7 @@ void CWaveDataPlay::NoteSwitch() noexcept
             break;
         }
     }
-    const double rate = sampleRate_ != 0.0 ? sampleRate_.load() : 1.0;
-    const auto seconds = static_cast<int64_t>(static_cast<double>(playedSamples_) / rate);
+    const int64_t seconds = ElapsedSeconds();
     if (seconds != switchSeconds_.exchange(seconds)) {
         timeWake_.Wake();
     }
