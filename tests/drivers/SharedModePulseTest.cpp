@@ -297,9 +297,10 @@ TEST_F(SharedModePulseTest, ATwoTrackAlbumReachesTheSinkWholeAtTheLevelPaplayGiv
 // Paused in the middle of the album and resumed, the server plays on from where it paused: nothing
 // is repeated and the album goes on to its end. The server itself drops up to one block of its
 // null sink at the pause (the sink renders in blocks of the recorder's 20 ms latency; 6 to 20 ms
-// were measured on an idle machine, with its cork and with a flush alike, and just over 30 ms
-// under a sanitizer on two busy cores, when the sink's timer wakes late), so a gap of up to
-// 100 ms is let through; a stop and start instead loses the half-second ring.
+// were measured on an idle machine, with its cork and with a flush alike, just over 30 ms under
+// a sanitizer on two busy cores, and just over 100 ms with four busy programs on two cores, when
+// the sink's timer wakes late), so a gap of up to a quarter of a second is let through; a stop and
+// start instead loses the half-second ring.
 TEST_F(SharedModePulseTest, APauseKeepsWhatTheServerHadNotPlayed)
 {
     ASSERT_TRUE(server_.Running()) << server_.Log();
@@ -341,7 +342,7 @@ TEST_F(SharedModePulseTest, APauseKeepsWhatTheServerHadNotPlayed)
     EXPECT_EQ(wrapper->Exit(), ASE_OK);
     // Frame by frame through the album: every recorded frame is the album's next one, or one a
     // little further on where the monitor missed a few; never one it had before.
-    constexpr size_t kMostMissed = kRate / 10;
+    constexpr size_t kMostMissed = kRate / 4;
     // Two tones per channel: a single frame comes back after some 1100 frames, but no two frames
     // in a row come back within a second, so after a gap a recorded frame is placed by itself and
     // the next.
