@@ -45,6 +45,7 @@ const std::vector<Source> kSources{
 struct Workload {
     std::vector<uint8_t> data;
     FetchDescriptor block;
+    bool dop = false; // each DSD word goes out as two DoP samples
     uint32_t outputFrames = 0;
     const SampleTypeRow* row = nullptr;
 
@@ -70,8 +71,8 @@ struct Workload {
         block.frameCount = kFrames;
         block.format = format;
         block.isDsd = source.isDsd;
-        block.dop = source.dop;
-        outputFrames = source.dop ? 2 * kFrames : kFrames;
+        dop = source.dop != 0;
+        outputFrames = dop ? 2 * kFrames : kFrames;
         row = FindSampleTypeRow(type);
     }
 
@@ -80,17 +81,17 @@ struct Workload {
 };
 
 // The engine's path: the feeder fetches a run of words per channel, the callback converts it; for
-// DoP as the callback does it, `remark`, under markers that continue each channel's alternation.
-void FetchAndConvert(benchmark::State& state, const Workload& work, bool remark)
+// DoP it makes two samples of each word, under markers that continue each channel's alternation.
+void FetchAndConvert(benchmark::State& state, const Workload& work)
 {
-    std::vector<uint32_t> words(work.outputFrames);
+    std::vector<uint32_t> words(kFrames);
     std::vector<uint8_t> output(work.OutputBytes());
     for (auto _ : state) {
         uint8_t* target = output.data();
         for (uint32_t channel = 0; channel < kChannels; ++channel) {
-            FetchRun(channel, work.block, 0, words);
+            FetchRun(channel, work.block, words);
             const SampleTypeRow& row = *work.row;
-            target += remark ? row.convertDopRun(target, words, 1) : row.convertRun(target, words);
+            target += work.dop ? row.expandDopRun(target, words, 1) : row.convertRun(target, words);
         }
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
@@ -190,15 +191,8 @@ int main(int argc, char** argv)
             baselines.insert(work.data.size());
             baselines.insert(work.OutputBytes());
             benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
-                FetchAndConvert(state, work, false);
+                FetchAndConvert(state, work);
             });
-            if (source.dop) {
-                row.caseName = std::string("dop+markers->") + std::to_string(type);
-                rows.push_back(row);
-                benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
-                    FetchAndConvert(state, work, true);
-                });
-            }
         }
     }
     for (const DsdReadCase& read : kDsdReads) {

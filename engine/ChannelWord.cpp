@@ -1,6 +1,5 @@
 #include "engine/ChannelWord.h"
 
-#include "engine/DopMarker.h"
 #include "platform/WordBytes.h"
 
 #include <algorithm>
@@ -82,15 +81,7 @@ struct Float64 {
     }
 };
 
-// The DoP word of one half of a 4-byte DSD source word: the marker state picks both the marker
-// and the half, the earlier two bytes under marker 0x05.
-uint32_t ReadDop(const uint8_t* sample, uint32_t markerState) noexcept
-{
-    const uint32_t pair = LoadUnaligned<uint32_t>(sample) >> (16 * markerState);
-    return DopWord(markerState, pair, pair >> 8);
-}
-
-enum class SourceKind { Silence, Dop, Dsd, Pcm8, Pcm16, Pcm24, Pcm32, Float32, Float64 };
+enum class SourceKind { Silence, Dsd, Pcm8, Pcm16, Pcm24, Pcm32, Float32, Float64 };
 
 SourceKind KindOf(const FetchDescriptor& block, uint32_t bytesPerSample) noexcept
 {
@@ -99,7 +90,7 @@ SourceKind KindOf(const FetchDescriptor& block, uint32_t bytesPerSample) noexcep
         if (bytesPerSample < kDsdWordBytes) {
             return SourceKind::Silence;
         }
-        return block.dop ? SourceKind::Dop : SourceKind::Dsd;
+        return SourceKind::Dsd;
     }
     if (block.format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
         switch (bytesPerSample) {
@@ -147,19 +138,8 @@ ChannelSamples Locate(uint32_t channel, const FetchDescriptor& block) noexcept
     return samples;
 }
 
-bool IsDop(const FetchDescriptor& block) noexcept
+void FillSilence(const FetchDescriptor& block, std::span<uint32_t> out) noexcept
 {
-    return block.isDsd && block.dop;
-}
-
-void FillSilence(const FetchDescriptor& block, uint32_t markerState, std::span<uint32_t> out) noexcept
-{
-    if (IsDop(block)) {
-        for (size_t k = 0; k < out.size(); ++k) {
-            out[k] = DopSilenceWord(markerState ^ static_cast<uint32_t>(k & 1u));
-        }
-        return;
-    }
     std::fill(out.begin(), out.end(), block.isDsd ? kDsdSilenceWord : kPcmSilenceWord);
 }
 
@@ -169,17 +149,6 @@ struct OneWord {
     static constexpr size_t kBytes = Sample::kBytes;
     static constexpr size_t kWords = 1;
     static void Read(const uint8_t* sample, uint32_t* out) noexcept { out[0] = Sample::Read(sample); }
-};
-
-// Both DoP words of a 4-byte DSD source word, marker 0x05 first.
-struct DopPair {
-    static constexpr size_t kBytes = kDsdWordBytes;
-    static constexpr size_t kWords = 2;
-    static void Read(const uint8_t* sample, uint32_t* out) noexcept
-    {
-        out[0] = ReadDop(sample, 0);
-        out[1] = ReadDop(sample, 1);
-    }
 };
 
 // Source bytes and channel words never overlap; without the __restrict promise the compiler
@@ -309,31 +278,9 @@ size_t ReadRun(const ChannelSamples& samples, std::span<uint32_t> out) noexcept
     return frames;
 }
 
-size_t ReadDopRun(const ChannelSamples& samples, uint32_t markerState, std::span<uint32_t> out) noexcept
-{
-    // With the toggle at 1 the first source frame has only its later half left to send.
-    const size_t count = std::min(out.size(), size_t{2} * samples.framesLeft - markerState);
-    if (count == 0) {
-        return 0;
-    }
-    size_t written = 0;
-    if (markerState == 1) {
-        out[written++] = ReadDop(FrameAt(samples, 0), 1);
-    }
-    const size_t first = markerState;
-    const size_t pairs = (count - written) / 2;
-    ReadFramesOf<DopPair>(samples, first, pairs, out.data() + written);
-    written += 2 * pairs;
-    if (written < count) {
-        out[written++] = ReadDop(FrameAt(samples, first + pairs), 0);
-    }
-    return count;
-}
-
-size_t ReadSamples(const ChannelSamples& samples, uint32_t markerState, std::span<uint32_t> out) noexcept
+size_t ReadSamples(const ChannelSamples& samples, std::span<uint32_t> out) noexcept
 {
     switch (samples.kind) {
-    case SourceKind::Dop: return ReadDopRun(samples, markerState, out);
     case SourceKind::Dsd: return ReadRun<Word32>(samples, out);
     case SourceKind::Pcm8: return ReadRun<Pcm8>(samples, out);
     case SourceKind::Pcm16: return ReadRun<Pcm16>(samples, out);
@@ -350,9 +297,6 @@ size_t ReadSamples(const ChannelSamples& samples, uint32_t markerState, std::spa
 
 uint32_t SilenceWord(const FetchDescriptor& block) noexcept
 {
-    if (IsDop(block)) {
-        return DopSilenceWord(DopMarkerState());
-    }
     return block.isDsd ? kDsdSilenceWord : kPcmSilenceWord;
 }
 
@@ -360,7 +304,6 @@ uint32_t Fetch(uint32_t channel, const FetchDescriptor& block) noexcept
 {
     const ChannelSamples samples = Locate(channel, block);
     switch (samples.kind) {
-    case SourceKind::Dop: return ReadDop(samples.start, DopMarkerState());
     case SourceKind::Dsd: return Word32::Read(samples.start);
     case SourceKind::Pcm8: return Pcm8::Read(samples.start);
     case SourceKind::Pcm16: return Pcm16::Read(samples.start);
@@ -373,22 +316,10 @@ uint32_t Fetch(uint32_t channel, const FetchDescriptor& block) noexcept
     return SilenceWord(block);
 }
 
-void FetchRun(uint32_t channel, const FetchDescriptor& block, uint32_t markerState,
-              std::span<uint32_t> out) noexcept
+void FetchRun(uint32_t channel, const FetchDescriptor& block, std::span<uint32_t> out) noexcept
 {
-    markerState &= 1u;
-    const size_t read = ReadSamples(Locate(channel, block), markerState, out);
-    FillSilence(block, markerState ^ static_cast<uint32_t>(read & 1u), out.subspan(read));
-}
-
-void AdvanceOutputFrames(FetchDescriptor& block, uint32_t outputFrames) noexcept
-{
-    if (!IsDop(block)) {
-        block.frameIndex += outputFrames;
-        return;
-    }
-    block.frameIndex += static_cast<uint32_t>((uint64_t{DopMarkerState()} + outputFrames) / 2);
-    AdvanceDopMarker(outputFrames);
+    const size_t read = ReadSamples(Locate(channel, block), out);
+    FillSilence(block, out.subspan(read));
 }
 
 } // namespace sonavel

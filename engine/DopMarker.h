@@ -22,20 +22,18 @@ constexpr uint32_t DopWord(uint32_t markerState, uint32_t earlierByte, uint32_t 
     return DopMarkerByte(markerState) << 24 | (earlierByte & 0xFFu) << 16 | (laterByte & 0xFFu) << 8;
 }
 
+// The DoP word of one half of a native DSD channel word: half 0 carries the word's first two
+// bytes as stored, which are the earlier in time, half 1 the last two.
+constexpr uint32_t DopHalfWord(uint32_t markerState, uint32_t dsdWord, uint32_t half) noexcept
+{
+    const uint32_t pair = dsdWord >> (16 * half);
+    return DopWord(markerState, pair, pair >> 8);
+}
+
 // DoP silence: DSD idle bytes 0x96 under the marker the alternation calls for.
 constexpr uint32_t DopSilenceWord(uint32_t markerState) noexcept
 {
     return DopWord(markerState, 0x96, 0x96);
 }
-
-// The process-wide marker toggle of the feeder: it picks the marker and which half of a source
-// word goes next. It is never reset, so the feeder's marker sequence runs on unbroken across
-// channels' frames, blocks, tracks and seeks; the output carries it on across its own silence
-// (convertDopRun of its sample type row). Atomic because the feeder flips it while other threads
-// may read it.
-uint32_t DopMarkerState() noexcept;
-void FlipDopMarker() noexcept;
-// As many flips as there were output frames.
-void AdvanceDopMarker(uint64_t outputFrames) noexcept;
 
 } // namespace sonavel

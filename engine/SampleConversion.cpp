@@ -175,35 +175,6 @@ uint32_t Convert(uint8_t* target, uint32_t word) noexcept
     return Encoder::kBytes;
 }
 
-// The queued words as they are.
-struct Unmarked {
-    uint32_t operator()(uint32_t word, size_t) const noexcept { return word; }
-    WordLanes operator()(WordLanes lanes) const noexcept { return lanes; }
-};
-
-// DoP words under the markers that continue a channel's alternation: the marker of the first word
-// for even positions in the run, the other for odd ones. Applied as each word is converted, so the
-// queued words are read once and never written.
-struct Remarked {
-    static constexpr uint32_t kDsdBytes = 0x00FFFFFFu;
-    uint32_t even;
-    uint32_t odd;
-
-    explicit Remarked(uint32_t markerState) noexcept
-        : even(DopMarkerByte(markerState) << 24), odd(DopMarkerByte(markerState ^ 1u) << 24)
-    {
-    }
-    uint32_t operator()(uint32_t word, size_t index) const noexcept
-    {
-        return (word & kDsdBytes) | (index % 2 == 0 ? even : odd);
-    }
-    // Four words from an even position.
-    WordLanes operator()(WordLanes lanes) const noexcept
-    {
-        return (lanes & kDsdBytes) | WordLanes{even, odd, even, odd};
-    }
-};
-
 WordLanes LoadLanes(const uint32_t* words) noexcept
 {
     WordLanes lanes;
@@ -211,43 +182,36 @@ WordLanes LoadLanes(const uint32_t* words) noexcept
     return lanes;
 }
 
-template <typename Encoder, typename Marks>
-size_t ConvertWords(uint8_t* target, std::span<const uint32_t> words, Marks marks) noexcept
+template <typename Encoder>
+size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
 {
     size_t index = 0;
     if constexpr (requires { Encoder::WriteFour(target, WordLanes{}); }) {
         for (; index + 4 <= words.size(); index += 4) {
-            Encoder::WriteFour(target + index * Encoder::kBytes, marks(LoadLanes(words.data() + index)));
+            Encoder::WriteFour(target + index * Encoder::kBytes, LoadLanes(words.data() + index));
         }
     } else if constexpr (requires { Encoder::WriteFourOverlapping(target, WordLanes{}); }) {
         // Each group's store reaches into the next sample, so one sample at least must follow.
         for (; index + 4 < words.size(); index += 4) {
-            const WordLanes lanes = marks(LoadLanes(words.data() + index));
-            Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, lanes);
-        }
-    } else {
-        // In pairs, one word under each marker, which the compiler vectorises.
-        for (; index + 2 <= words.size(); index += 2) {
-            Encoder::Write(target + index * Encoder::kBytes, marks(words[index], 0));
-            Encoder::Write(target + (index + 1) * Encoder::kBytes, marks(words[index + 1], 1));
+            Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, LoadLanes(words.data() + index));
         }
     }
     for (; index < words.size(); ++index) {
-        Encoder::Write(target + index * Encoder::kBytes, marks(words[index], index));
+        Encoder::Write(target + index * Encoder::kBytes, words[index]);
     }
     return words.size() * Encoder::kBytes;
 }
 
 template <typename Encoder>
-size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
+size_t ExpandDopRun(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept
 {
-    return ConvertWords<Encoder>(target, words, Unmarked{});
-}
-
-template <typename Encoder>
-size_t ConvertDopRun(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept
-{
-    return ConvertWords<Encoder>(target, words, Remarked(markerState));
+    const uint32_t later = markerState ^ 1u;
+    for (size_t index = 0; index < words.size(); ++index) {
+        uint8_t* pair = target + 2 * index * Encoder::kBytes;
+        Encoder::Write(pair, DopHalfWord(markerState, words[index], 0));
+        Encoder::Write(pair + Encoder::kBytes, DopHalfWord(later, words[index], 1));
+    }
+    return 2 * words.size() * Encoder::kBytes;
 }
 
 // A type's widths come from the table of sample types; its encoder must write exactly those.
@@ -256,7 +220,7 @@ constexpr SampleTypeRow Row()
 {
     constexpr const SampleTypeFacts& facts = *FindSampleType(Type);
     static_assert(Encoder::kBits == facts.bits && Encoder::kBytes == facts.WordBytes());
-    return {Type, facts.bits, facts.WordBytes(), &Convert<Encoder>, &ConvertRun<Encoder>, &ConvertDopRun<Encoder>};
+    return {Type, facts.bits, facts.WordBytes(), &Convert<Encoder>, &ConvertRun<Encoder>, &ExpandDopRun<Encoder>};
 }
 
 constexpr bool kMsb = true;

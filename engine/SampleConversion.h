@@ -13,11 +13,11 @@ namespace sonavel {
 using ConvertFn = uint32_t (*)(uint8_t* target, uint32_t word) noexcept;
 // The same for consecutive words; returns the bytes written (words × bytes of the row).
 using ConvertRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words) noexcept;
-// The same for DoP words, written under the markers that continue the channel's alternation from
-// `markerState` (the state after the run: markerState ^ (words.size() & 1)), keeping their DSD
-// bytes. The output does this for every word it sends, so that silence of any length between two
-// runs of data cannot break the alternation.
-using ConvertDopRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept;
+// Native DSD words sent as DoP: each word becomes two samples, its earlier two bytes under the
+// marker of `markerState`, its later two under the other, so the state after the run is the state
+// before it. The output marks every sample it sends, so that silence of any length between two
+// runs of data cannot break the alternation. Returns the bytes written (2 × words × bytes).
+using ExpandDopRunFn = size_t (*)(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept;
 
 // One row of the sample type table, looked up once per output channel so that the callback
 // converts without deciding anything per sample.
@@ -27,7 +27,7 @@ struct SampleTypeRow {
     uint32_t bytes; // bytes written per channel word
     ConvertFn convert;
     ConvertRunFn convertRun;
-    ConvertDopRunFn convertDopRun;
+    ExpandDopRunFn expandDopRun;
 };
 
 // The row of a sample type; null for a type without one (its buffers are never written).

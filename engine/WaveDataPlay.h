@@ -141,6 +141,8 @@ private:
         ChunkWords words;
         uint32_t offsetWords = 0;
         uint32_t remainingWords = 0;
+        // DoP: the word at offsetWords has sent its first sample, and its second goes next.
+        bool laterHalfDue = false;
     };
     struct Slot {
         std::atomic<bool> dsd{false};
@@ -176,6 +178,8 @@ private:
     void NoteHeard(uint64_t handed) noexcept;
     // Converts queued words of one channel into `target` from `slot`, DoP words under the channel's
     // continuing markers, taking at most `chunks` chunks off the queue; returns the bytes written.
+    static size_t TakeDop(Consumer& consumer, const SampleTypeRow& row, uint8_t* target, size_t samples,
+        uint32_t& markerState) noexcept;
     size_t FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
         size_t bytes, size_t& chunks, bool& endMet) noexcept;
     // Chunks queued on every channel of the slot (queue lock held).

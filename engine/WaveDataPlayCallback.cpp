@@ -75,6 +75,33 @@ void CWaveDataPlay::FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* 
     FillSilenceWord(row, {target, bytes}, nativeDsd ? kDsdSilenceWord : kPcmSilenceWord);
 }
 
+size_t CWaveDataPlay::TakeDop(
+    Consumer& consumer, const SampleTypeRow& row, uint8_t* target, size_t samples, uint32_t& markerState) noexcept
+{
+    // Each queued word is two DoP samples; a half of odd length ends between them.
+    const uint32_t* words = consumer.words.get() + consumer.offsetWords;
+    size_t written = 0;
+    uint32_t taken = 0;
+    if (consumer.laterHalfDue && samples > 0) {
+        written += row.convert(target, DopHalfWord(markerState, words[0], 1));
+        markerState ^= 1u;
+        consumer.laterHalfDue = false;
+        taken = 1;
+        --samples;
+    }
+    const auto whole = static_cast<uint32_t>(std::min<size_t>(consumer.remainingWords - taken, samples / 2));
+    written += row.expandDopRun(target + written, {words + taken, whole}, markerState);
+    taken += whole;
+    if (samples % 2 == 1 && taken < consumer.remainingWords) {
+        written += row.convert(target + written, DopHalfWord(markerState, words[taken], 0));
+        markerState ^= 1u;
+        consumer.laterHalfDue = true;
+    }
+    consumer.offsetWords += taken;
+    consumer.remainingWords -= taken;
+    return written;
+}
+
 size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow& row, bool dop, uint8_t* target,
     size_t bytes, size_t& chunks, bool& endMet) noexcept
 {
@@ -106,17 +133,15 @@ size_t CWaveDataPlay::FillFromQueue(Slot& slot, int channel, const SampleTypeRow
             consumer.offsetWords = 0;
             consumer.remainingWords = next.bytes / 4;
         }
-        const uint32_t words =
-            std::min<uint32_t>(consumer.remainingWords, static_cast<uint32_t>((bytes - written) / row.bytes));
-        const std::span<const uint32_t> run(consumer.words.get() + consumer.offsetWords, words);
+        const size_t samples = (bytes - written) / row.bytes;
         if (dop) {
-            written += row.convertDopRun(target + written, run, markerStates_[channel]);
-            markerStates_[channel] ^= words & 1u;
+            written += TakeDop(consumer, row, target + written, samples, markerStates_[channel]);
         } else {
-            written += row.convertRun(target + written, run);
+            const auto words = static_cast<uint32_t>(std::min<size_t>(consumer.remainingWords, samples));
+            written += row.convertRun(target + written, {consumer.words.get() + consumer.offsetWords, words});
+            consumer.offsetWords += words;
+            consumer.remainingWords -= words;
         }
-        consumer.offsetWords += words;
-        consumer.remainingWords -= words;
         if (consumer.remainingWords == 0) {
             chunkPool_.Give(std::move(consumer.words));
         }

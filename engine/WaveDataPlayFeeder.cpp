@@ -3,7 +3,6 @@
 #include "engine/WaveDataPlay.h"
 
 #include "engine/ChannelWord.h"
-#include "engine/DopMarker.h"
 #include "engine/PlayerMessages.h"
 
 #include <algorithm>
@@ -113,16 +112,18 @@ void CWaveDataPlay::FeederRun()
 {
     int slot = renderSlot_;
     int channels = 0;
+    const bool dopAtStart = slots_[slot].dsd && !nativeMode_;
     {
         std::lock_guard guard(outputLock_);
         channels = outputBuffers_;
-        // Words a channel plays per second: a word is written as `bytes` bytes of `bits`-bit samples.
+        // Words a channel plays per second: a word is written as `bytes` bytes of `bits`-bit
+        // samples, and a DoP stream sends each DSD word as two samples.
         const SampleTypeRow* row = typeRows_[0];
+        const double samplesPerWord = dopAtStart ? 2.0 : 1.0;
         queuedChunksAhead_ = row != nullptr && row->bytes != 0
-            ? QueuedChunksAhead(sampleRate_ * row->bits / (8.0 * row->bytes))
+            ? QueuedChunksAhead(sampleRate_ * row->bits / (8.0 * row->bytes * samplesPerWord))
             : kMaxQueuedChunks;
     }
-    const bool dopAtStart = slots_[slot].dsd && !nativeMode_;
     double readSeconds = kDefaultReadSeconds;
     {
         const std::u16string device = settings_->Get().deviceName;
@@ -189,18 +190,14 @@ void CWaveDataPlay::FeederRun()
             block.frameCount = frames;
             block.format = format;
             block.isDsd = isDsd ? 1 : 0;
-            block.dop = isDsd && !nativeMode_ ? 1 : 0;
-            uint64_t outputFrames = uint64_t{frames} * (block.dop ? 2 : 1);
-            while (outputFrames > 0) {
-                const auto run = static_cast<uint32_t>(std::min<uint64_t>(outputFrames, kChunkWords - filled));
-                const uint32_t markerState = DopMarkerState();
+            while (block.frameIndex < block.frameCount) {
+                const uint32_t run = std::min(block.frameCount - block.frameIndex, kChunkWords - filled);
                 for (int channel = 0; channel < channels; ++channel) {
-                    FetchRun(static_cast<uint32_t>(channel), block, markerState,
+                    FetchRun(static_cast<uint32_t>(channel), block,
                         std::span<uint32_t>(chunks[channel].get() + filled, run));
                 }
-                AdvanceOutputFrames(block, run);
+                block.frameIndex += run;
                 filled += run;
-                outputFrames -= run;
                 if (filled == kChunkWords) {
                     if (!PushChunks(slot, channels, chunks, kChunkBytes, false)) {
                         break;

@@ -1,4 +1,3 @@
-#include "engine/DopMarker.h"
 #include "engine/SampleConversion.h"
 
 #include <gtest/gtest.h>
@@ -145,31 +144,25 @@ TEST(SampleConversionTest, RunConversionEqualsOneCallPerWord)
     }
 }
 
-// DoP runs of every parity, around the groups of four words and long: the same bytes as marking
-// the words first and converting them after.
-TEST(SampleConversionTest, DopRunConversionEqualsMarkingThenConverting)
+// Each DSD word goes out as two DoP samples: its first two bytes (the earlier in time) under the
+// marker the channel's alternation is at, its last two under the other.
+TEST(SampleConversionTest, DopCarriesEachDsdWordAsTwoSamplesEarlierBytesFirst)
 {
-    std::vector<uint32_t> words(700);
-    for (size_t index = 0; index < words.size(); ++index) {
-        words[index] = static_cast<uint32_t>(index * 2654435761u);
-    }
+    const std::vector<uint32_t> words{0x44332211, 0x88776655};
+    Bytes wide(16);
+    EXPECT_EQ(FindSampleTypeRow(ASIOSTInt32LSB)->expandDopRun(wide.data(), words, 1), wide.size());
+    EXPECT_EQ(wide, (Bytes{0x00, 0x22, 0x11, 0xFA, 0x00, 0x44, 0x33, 0x05, 0x00, 0x66, 0x55, 0xFA, 0x00, 0x88,
+                        0x77, 0x05}));
+    Bytes packed(12);
+    EXPECT_EQ(FindSampleTypeRow(ASIOSTInt24LSB)->expandDopRun(packed.data(), words, 0), packed.size());
+    EXPECT_EQ(packed, (Bytes{0x22, 0x11, 0x05, 0x44, 0x33, 0xFA, 0x66, 0x55, 0x05, 0x88, 0x77, 0xFA}));
+    // Every type writes exactly two samples a word: a store past them shows under the address
+    // sanitizer.
     for (const SampleTypeRow& row : SampleTypeRows()) {
-        for (size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 255, 256, 257, 513, 700}) {
-            for (uint32_t markerState : {0u, 1u}) {
-                SCOPED_TRACE(testing::Message() << "type " << row.type << " length " << length << " state "
-                                                << markerState);
-                const std::span<const uint32_t> run(words.data(), length);
-                std::vector<uint32_t> marked;
-                for (size_t index = 0; index < length; ++index) {
-                    const uint32_t marker = DopMarkerByte(markerState ^ (index & 1u));
-                    marked.push_back((run[index] & 0x00FFFFFFu) | marker << 24);
-                }
-                Bytes expected(length * row.bytes);
-                row.convertRun(expected.data(), marked);
-                Bytes converted(expected.size());
-                EXPECT_EQ(row.convertDopRun(converted.data(), run, markerState), expected.size());
-                EXPECT_EQ(converted, expected);
-            }
+        for (size_t length : {0, 1, 2, 5}) {
+            std::vector<uint32_t> run(length, 0x96969696u);
+            Bytes target(2 * length * row.bytes);
+            EXPECT_EQ(row.expandDopRun(target.data(), run, 0), target.size()) << "type " << row.type;
         }
     }
 }

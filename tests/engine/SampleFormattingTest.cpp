@@ -1,5 +1,4 @@
 #include "engine/ChannelWord.h"
-#include "engine/DopMarker.h"
 #include "engine/OutputSilence.h"
 #include "engine/SampleConversion.h"
 
@@ -8,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace sonavel {
@@ -28,23 +26,14 @@ WAVEFORMATEX Format(uint16_t tag, uint16_t channels, uint16_t bytesPerSample)
     return format;
 }
 
-FetchDescriptor Block(const Bytes& data, const WAVEFORMATEX& format, uint8_t isDsd = 0, uint8_t dop = 0)
+FetchDescriptor Block(const Bytes& data, const WAVEFORMATEX& format, uint8_t isDsd = 0)
 {
     FetchDescriptor block;
     block.data = data.data();
     block.format = format;
     block.frameCount = static_cast<uint32_t>(data.size() / format.nBlockAlign);
     block.isDsd = isDsd;
-    block.dop = dop;
     return block;
-}
-
-// The toggle is process-wide and never reset, so tests that depend on it set it first.
-void SetDopMarker(uint32_t state)
-{
-    if (DopMarkerState() != state) {
-        FlipDopMarker();
-    }
 }
 
 template <typename T>
@@ -151,11 +140,11 @@ TEST(ChannelWordTest, NativeDsdBytesPassUnchangedToTheDevice)
     for (size_t index = 0; index < source.size(); ++index) {
         source[index] = static_cast<uint8_t>(0x96 + 37 * index);
     }
-    const FetchDescriptor block = Block(source, Format(WAVE_FORMAT_PCM, 2, 4), 1, 0);
+    const FetchDescriptor block = Block(source, Format(WAVE_FORMAT_PCM, 2, 4), 1);
     const SampleTypeRow& row = *FindSampleTypeRow(ASIOSTDSDInt8MSB1);
     for (uint32_t channel = 0; channel < 2; ++channel) {
         std::vector<uint32_t> words(4);
-        FetchRun(channel, block, 0, words);
+        FetchRun(channel, block, words);
         EXPECT_EQ(words[3], kDsdSilenceWord) << "past the block";
         Bytes device(12);
         row.convertRun(device.data(), std::span(words).first(3));
@@ -167,6 +156,9 @@ TEST(ChannelWordTest, NativeDsdBytesPassUnchangedToTheDevice)
         }
     }
     EXPECT_EQ(Fetch(2, block), kDsdSilenceWord);
+    // A DSD sample narrower than its word is not read past the block.
+    const Bytes narrow{0x11, 0x22};
+    EXPECT_EQ(Fetch(0, Block(narrow, Format(WAVE_FORMAT_PCM, 1, 2), 1)), kDsdSilenceWord);
 }
 
 // The renderer's silence is the silence word in the device's layout, like converted words: native
@@ -196,120 +188,6 @@ TEST(ChannelWordTest, SilenceWordsFillBuffersInTheDeviceLayout)
     }
 }
 
-TEST(ChannelWordTest, DopSplitsEachSourceWordUnderTheToggle)
-{
-    const Bytes source{0x11, 0x22, 0x33, 0x44};
-    const FetchDescriptor block = Block(source, Format(WAVE_FORMAT_PCM, 1, 4), 1, 1);
-    SetDopMarker(0);
-    EXPECT_EQ(Fetch(0, block), 0x05112200u);
-    EXPECT_EQ(SilenceWord(block), 0x05969600u);
-    FlipDopMarker();
-    EXPECT_EQ(Fetch(1, block), 0xFA334400u);
-    EXPECT_EQ(SilenceWord(block), 0xFA969600u);
-    EXPECT_EQ(Fetch(2, block), 0xFA969600u);
-
-    // A DSD sample narrower than its word is not read past the block.
-    const Bytes narrow{0x11, 0x22};
-    EXPECT_EQ(Fetch(0, Block(narrow, Format(WAVE_FORMAT_PCM, 1, 2), 1, 1)), 0xFA969600u);
-    EXPECT_EQ(Fetch(0, Block(narrow, Format(WAVE_FORMAT_PCM, 1, 2), 1, 0)), kDsdSilenceWord);
-}
-
-// The marker state that continues the alternation after a DoP word.
-uint32_t MarkerStateAfter(uint32_t dopWord)
-{
-    return (dopWord >> 24) == kDopMarkerFirst ? 1u : 0u;
-}
-
-bool MarkersAlternate(const std::vector<uint32_t>& words)
-{
-    for (size_t index = 1; index < words.size(); ++index) {
-        if (words[index] >> 24 != DopMarkerByte(MarkerStateAfter(words[index - 1]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-TEST(ChannelWordTest, DopMarkersAlternateAcrossBlocksAndSilence)
-{
-    SetDopMarker(1);
-    const WAVEFORMATEX stereo = Format(WAVE_FORMAT_PCM, 2, 4);
-    std::vector<Bytes> blocks;
-    uint8_t next = 0;
-    for (size_t frames : {3, 1, 5}) {
-        Bytes data(8 * frames);
-        for (uint8_t& byte : data) {
-            byte = next++;
-        }
-        blocks.push_back(data);
-    }
-
-    // The feeder's walk: a lead-in without data, then the blocks, every channel per output frame.
-    std::vector<std::vector<uint32_t>> sent(2);
-    FetchDescriptor leadIn = Block({}, stereo, 1, 1);
-    leadIn.data = nullptr;
-    leadIn.frameCount = 2;
-    std::vector<FetchDescriptor> walk{leadIn};
-    for (const Bytes& data : blocks) {
-        walk.push_back(Block(data, stereo, 1, 1));
-    }
-    for (FetchDescriptor& block : walk) {
-        while (block.frameIndex < block.frameCount) {
-            for (uint32_t channel = 0; channel < 2; ++channel) {
-                sent[channel].push_back(Fetch(channel, block));
-            }
-            AdvanceOutputFrames(block, 1);
-        }
-    }
-    // The renderer's silence after the track, going on from each channel's last word.
-    const SampleTypeRow& row = *FindSampleTypeRow(ASIOSTInt32LSB);
-    for (std::vector<uint32_t>& words : sent) {
-        Bytes silence(12);
-        const uint32_t after = FillDopSilence(row, silence, MarkerStateAfter(words.back()));
-        for (size_t offset = 0; offset < silence.size(); offset += 4) {
-            uint32_t word;
-            std::memcpy(&word, silence.data() + offset, 4);
-            words.push_back(word);
-        }
-        EXPECT_EQ(after, MarkerStateAfter(words.back()));
-    }
-
-    for (uint32_t channel = 0; channel < 2; ++channel) {
-        const std::vector<uint32_t>& words = sent[channel];
-        EXPECT_TRUE(MarkersAlternate(words)) << "channel " << channel;
-        // The lead-in starts on the toggle's 0xFA and ends after three words, on a whole frame.
-        EXPECT_EQ(words[0], 0xFA969600u);
-        EXPECT_EQ(words[2], 0xFA969600u);
-        // Every source byte arrives in order between the lead-in and the trailing silence.
-        Bytes dsd;
-        for (size_t index = 3; index < words.size() - 3; ++index) {
-            dsd.push_back(static_cast<uint8_t>(words[index] >> 16));
-            dsd.push_back(static_cast<uint8_t>(words[index] >> 8));
-        }
-        Bytes expected;
-        for (const Bytes& data : blocks) {
-            for (size_t frame = 0; frame < data.size() / 8; ++frame) {
-                expected.insert(expected.end(), data.begin() + 8 * frame + 4 * channel,
-                                data.begin() + 8 * frame + 4 * channel + 4);
-            }
-        }
-        EXPECT_EQ(dsd, expected) << "channel " << channel;
-    }
-    EXPECT_EQ(DopMarkerState(), 0u) << "whole source frames leave the toggle where the lead-in left it";
-}
-
-TEST(ChannelWordTest, DopRunsAreRemarkedAndKeepTheirDsdBytes)
-{
-    const SampleTypeRow& row = *FindSampleTypeRow(ASIOSTInt32LSB);
-    const std::vector<uint32_t> words{0x05112200, 0x05334400, 0xFA556600};
-    Bytes out(4 * words.size());
-    EXPECT_EQ(row.convertDopRun(out.data(), words, 1), out.size());
-    EXPECT_EQ(out, (Bytes{0x00, 0x22, 0x11, 0xFA, 0x00, 0x44, 0x33, 0x05, 0x00, 0x66, 0x55, 0xFA}));
-    EXPECT_EQ(row.convertDopRun(out.data(), std::span(words).first(1), 0), 4u);
-    EXPECT_EQ(out[3], 0x05);
-    EXPECT_EQ(row.convertDopRun(out.data(), {}, 1), 0u);
-}
-
 TEST(ChannelWordTest, FillDopSilenceWritesWholeSamplesInTheRowType)
 {
     Bytes target(11, 0xEE);
@@ -320,22 +198,19 @@ TEST(ChannelWordTest, FillDopSilenceWritesWholeSamplesInTheRowType)
     EXPECT_EQ(wide, (Bytes{0x00, 0x96, 0x96, 0x05, 0x00, 0x96, 0x96, 0xFA}));
 }
 
-// One case per source kind; each is fetched word by word and as a run from both marker states,
-// past the block's end.
+// One case per source kind; each is fetched word by word and as a run, past the block's end.
 TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
 {
     struct Case {
         WAVEFORMATEX format;
         uint8_t isDsd;
-        uint8_t dop;
     };
     const std::vector<Case> cases{
-        {Format(WAVE_FORMAT_PCM, 2, 1), 0, 0},        {Format(WAVE_FORMAT_PCM, 2, 2), 0, 0},
-        {Format(WAVE_FORMAT_PCM, 1, 3), 0, 0},        {Format(WAVE_FORMAT_PCM, 2, 4), 0, 0},
-        {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0, 0}, {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 8), 0, 0},
-        {Format(WAVE_FORMAT_PCM, 2, 4), 1, 0},        {Format(WAVE_FORMAT_PCM, 2, 4), 1, 1},
-        {Format(WAVE_FORMAT_PCM, 2, 6), 0, 0},        {Format(WAVE_FORMAT_PCM, 1, 5), 0, 0},
-        {Format(WAVE_FORMAT_PCM, 2, 3), 0, 0},
+        {Format(WAVE_FORMAT_PCM, 2, 1), 0},        {Format(WAVE_FORMAT_PCM, 2, 2), 0},
+        {Format(WAVE_FORMAT_PCM, 1, 3), 0},        {Format(WAVE_FORMAT_PCM, 2, 4), 0},
+        {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0}, {Format(WAVE_FORMAT_IEEE_FLOAT, 2, 8), 0},
+        {Format(WAVE_FORMAT_PCM, 2, 4), 1},        {Format(WAVE_FORMAT_PCM, 2, 6), 0},
+        {Format(WAVE_FORMAT_PCM, 1, 5), 0},        {Format(WAVE_FORMAT_PCM, 2, 3), 0},
     };
     for (const Case& test : cases) {
         // Exactly thirteen frames, so that a read past the block shows under the address sanitizer;
@@ -344,25 +219,20 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
         for (size_t index = 0; index < data.size(); ++index) {
             data[index] = static_cast<uint8_t>(index * 29 + 3);
         }
-        for (uint32_t marker : {0u, 1u}) {
-            for (uint32_t channel = 0; channel < 3; ++channel) {
-                for (size_t length : {0, 1, 3, 4, 5, 12, 20, 25}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "block align " << test.format.nBlockAlign << " dsd " << int{test.isDsd}
-                                 << " dop " << int{test.dop} << " marker " << marker << " channel " << channel
-                                 << " length " << length);
-                    FetchDescriptor block = Block(data, test.format, test.isDsd, test.dop);
-                    block.frameIndex = 1;
-                    std::vector<uint32_t> run(length);
-                    FetchRun(channel, block, marker, run);
-                    SetDopMarker(marker);
-                    std::vector<uint32_t> oneByOne;
-                    for (size_t frame = 0; frame < run.size(); ++frame) {
-                        oneByOne.push_back(Fetch(channel, block));
-                        AdvanceOutputFrames(block, 1);
-                    }
-                    EXPECT_EQ(run, oneByOne);
+        for (uint32_t channel = 0; channel < 3; ++channel) {
+            for (size_t length : {0, 1, 3, 4, 5, 12, 20, 25}) {
+                SCOPED_TRACE(testing::Message() << "block align " << test.format.nBlockAlign << " dsd "
+                                                << int{test.isDsd} << " channel " << channel << " length " << length);
+                FetchDescriptor block = Block(data, test.format, test.isDsd);
+                block.frameIndex = 1;
+                std::vector<uint32_t> run(length);
+                FetchRun(channel, block, run);
+                std::vector<uint32_t> oneByOne;
+                for (size_t frame = 0; frame < run.size(); ++frame) {
+                    oneByOne.push_back(Fetch(channel, block));
+                    ++block.frameIndex;
                 }
+                EXPECT_EQ(run, oneByOne);
             }
         }
     }
@@ -379,50 +249,16 @@ TEST(ChannelWordTest, FloatRunsBoundLikeSingleFetches)
     Bytes data(values.size() * sizeof(float));
     std::memcpy(data.data(), values.data(), data.size());
     for (uint32_t channel = 0; channel < 2; ++channel) {
-        FetchDescriptor block = Block(data, Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4), 0, 0);
+        FetchDescriptor block = Block(data, Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4));
         std::vector<uint32_t> run(values.size() / 2);
-        FetchRun(channel, block, 0, run);
+        FetchRun(channel, block, run);
         std::vector<uint32_t> oneByOne;
         for (size_t frame = 0; frame < run.size(); ++frame) {
             oneByOne.push_back(Fetch(channel, block));
-            AdvanceOutputFrames(block, 1);
+            ++block.frameIndex;
         }
         EXPECT_EQ(run, oneByOne) << "channel " << channel;
     }
-}
-
-TEST(ChannelWordTest, AdvanceMovesDopBySourceFrames)
-{
-    const Bytes source(16);
-    FetchDescriptor block = Block(source, Format(WAVE_FORMAT_PCM, 1, 4), 1, 1);
-    SetDopMarker(0);
-    AdvanceOutputFrames(block, 3);
-    EXPECT_EQ(block.frameIndex, 1u);
-    EXPECT_EQ(DopMarkerState(), 1u);
-    AdvanceOutputFrames(block, 1);
-    EXPECT_EQ(block.frameIndex, 2u);
-    EXPECT_EQ(DopMarkerState(), 0u);
-    FetchDescriptor pcm = Block(source, Format(WAVE_FORMAT_PCM, 1, 4));
-    AdvanceOutputFrames(pcm, 3);
-    EXPECT_EQ(pcm.frameIndex, 3u);
-    EXPECT_EQ(DopMarkerState(), 0u);
-}
-
-TEST(ChannelWordTest, ToggleFlipsFromSeveralThreadsAreNotLost)
-{
-    SetDopMarker(0);
-    auto flip = [] {
-        for (int count = 0; count < 10001; ++count) {
-            FlipDopMarker();
-        }
-    };
-    std::thread first(flip);
-    std::thread second(flip);
-    std::thread third(flip);
-    first.join();
-    second.join();
-    third.join();
-    EXPECT_EQ(DopMarkerState(), 1u);
 }
 
 } // namespace
