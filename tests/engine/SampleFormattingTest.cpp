@@ -221,7 +221,7 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
         }
         for (uint32_t channel = 0; channel < 3; ++channel) {
             for (size_t length : {0, 1, 3, 4, 5, 12, 20, 25}) {
-                SCOPED_TRACE(testing::Message() << "block align " << test.format.nBlockAlign << " dsd "
+                SCOPED_TRACE(testing::Message() << "block align " << int{test.format.nBlockAlign} << " dsd "
                                                 << int{test.isDsd} << " channel " << channel << " length " << length);
                 FetchDescriptor block = Block(data, test.format, test.isDsd);
                 block.frameIndex = 1;
