@@ -113,10 +113,15 @@ std::string LastConfiguration(const sonavel::test::PacedCardSetup& card)
     return configurations.empty() ? "none" : configurations.back();
 }
 
-Measure PlaySonavel(const fs::path& dir, const fs::path& file, bool dop, int run, bool canPause)
+Measure PlaySonavel(const fs::path& dir, const fs::path& source, bool dop, int run, bool canPause)
 {
-    const sonavel::test::PacedCardSetup card(
-        dir / ("sonavel-card" + std::to_string(run) + (canPause ? "" : "-nopause")), CardOptions(canPause));
+    const fs::path home = dir / ("sonavel" + std::to_string(run) + (canPause ? "" : "-nopause"));
+    // Each player plays a copy written just before it starts, as MPD does from its music folder,
+    // so that both find the file in the page cache and neither pays for disk reads.
+    fs::create_directories(home);
+    const fs::path file = home / source.filename();
+    fs::copy_file(source, file);
+    const sonavel::test::PacedCardSetup card(home / "card", CardOptions(canPause));
     const fs::path drivers = dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
     fs::create_directories(drivers);
     std::ofstream(drivers / "paced.ini")
