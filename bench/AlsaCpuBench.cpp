@@ -113,14 +113,19 @@ std::string LastConfiguration(const sonavel::test::PacedCardSetup& card)
     return configurations.empty() ? "none" : configurations.back();
 }
 
+// A copy of `file` in `folder`, written now: each player reads its file from the page cache, and
+// neither pays for disk reads the other does not.
+fs::path FreshCopy(const fs::path& file, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    fs::copy_file(file, folder / file.filename());
+    return folder / file.filename();
+}
+
 Measure PlaySonavel(const fs::path& dir, const fs::path& source, bool dop, int run, bool canPause)
 {
     const fs::path home = dir / ("sonavel" + std::to_string(run) + (canPause ? "" : "-nopause"));
-    // Each player plays a copy written just before it starts, as MPD does from its music folder,
-    // so that both find the file in the page cache and neither pays for disk reads.
-    fs::create_directories(home);
-    const fs::path file = home / source.filename();
-    fs::copy_file(source, file);
+    const fs::path file = FreshCopy(source, home);
     const sonavel::test::PacedCardSetup card(home / "card", CardOptions(canPause));
     const fs::path drivers = dir / "config" / "KESTRANE Company" / "KESTRANE Sonavel" / "Drivers";
     fs::create_directories(drivers);
@@ -155,8 +160,7 @@ bool Mpc(const fs::path& socket, const std::vector<std::string>& command)
 Measure PlayMpd(const fs::path& dir, const fs::path& file, bool dop, int run)
 {
     const fs::path home = dir / ("mpd" + std::to_string(run));
-    fs::create_directories(home / "music");
-    fs::copy_file(file, home / "music" / file.filename());
+    FreshCopy(file, home / "music");
     const sonavel::test::PacedCardSetup card(home / "card", CardOptions());
     const fs::path socket = home / "socket";
     std::ofstream(home / "mpd.conf")

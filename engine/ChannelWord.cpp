@@ -138,11 +138,6 @@ ChannelSamples Locate(uint32_t channel, const FetchDescriptor& block) noexcept
     return samples;
 }
 
-void FillSilence(const FetchDescriptor& block, std::span<uint32_t> out) noexcept
-{
-    std::fill(out.begin(), out.end(), block.isDsd ? kDsdSilenceWord : kPcmSilenceWord);
-}
-
 // Frame readers write the words of one channel's sample in one source frame.
 template <typename Sample>
 struct OneWord {
@@ -319,7 +314,7 @@ uint32_t Fetch(uint32_t channel, const FetchDescriptor& block) noexcept
 void FetchRun(uint32_t channel, const FetchDescriptor& block, std::span<uint32_t> out) noexcept
 {
     const size_t read = ReadSamples(Locate(channel, block), out);
-    FillSilence(block, out.subspan(read));
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(read), out.end(), SilenceWord(block));
 }
 
 } // namespace sonavel
