@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 75;
 
+// Stereo DSD64 is what most DST discs hold; six channels of DSD128 is the heaviest layout.
+constexpr double kStereoTarget = 10.0;
+constexpr double kMultichannelTarget = 2.0;
+
 struct DstCase {
     std::string name;
     uint16_t channels;
@@ -109,18 +113,19 @@ bool RegisterDstBenchmarks(std::vector<DstBenchRow>& rows)
     }
     cases.push_back(Dsd128SixChannels());
     for (const DstCase& c : cases) {
-        rows.push_back({c.name, size_t{c.channels} * c.frameBytes});
+        rows.push_back({c.name, size_t{c.channels} * c.frameBytes,
+                        c.channels == 2 ? kStereoTarget : kMultichannelTarget});
         benchmark::RegisterBenchmark(c.name.c_str(),
                                      [c](benchmark::State& state) { DecodeFrames(state, c); });
     }
     return true;
 }
 
-double PrintDstRates(const RatioReporter& reporter, const std::vector<DstBenchRow>& rows)
+std::vector<std::string> PrintDstRates(const RatioReporter& reporter, const std::vector<DstBenchRow>& rows)
 {
-    std::printf("\n%-28s %8s %12s %12s %12s\n", "DST case (1/75 s a frame)", "out B", "us/frame",
-                "x real time", "x cpy(out)");
-    double slowest = 0.0;
+    std::printf("\n%-28s %8s %12s %12s %12s %8s\n", "DST case (1/75 s a frame)", "out B", "us/frame",
+                "x real time", "x cpy(out)", "target");
+    std::vector<std::string> slow;
     for (const DstBenchRow& row : rows) {
         const double time = reporter.TimeOf(row.caseName);
         const double copy = reporter.TimeOf(RatioReporter::MemcpyName(row.decodedBytes));
@@ -128,11 +133,14 @@ double PrintDstRates(const RatioReporter& reporter, const std::vector<DstBenchRo
             continue;
         }
         const double realTime = kFrameSeconds * 1e9 / time;
-        std::printf("%-28s %8zu %12.1f %12.1f %12.0f\n", row.caseName.c_str(), row.decodedBytes, time / 1e3,
-                    realTime, time / copy);
-        slowest = slowest == 0.0 ? realTime : std::min(slowest, realTime);
+        const bool under = realTime < row.realTimeTarget;
+        std::printf("%-28s %8zu %12.1f %12.1f %12.0f %8.0f%s\n", row.caseName.c_str(), row.decodedBytes,
+                    time / 1e3, realTime, time / copy, row.realTimeTarget, under ? "  SLOW" : "");
+        if (under) {
+            slow.push_back(row.caseName);
+        }
     }
-    return slowest;
+    return slow;
 }
 
 } // namespace sonavel

@@ -11,12 +11,13 @@ namespace sonavel {
 struct DstBenchRow {
     std::string caseName;
     size_t decodedBytes = 0;
+    double realTimeTarget = 0.0; // the multiple of real time one core must reach
 };
 
 // Registers the DST cases and the memcpy of their decoded bytes; false when a fixture is missing.
 bool RegisterDstBenchmarks(std::vector<DstBenchRow>& rows);
 // Prints each case's time per frame as a multiple of real time and against memcpy of its output;
-// returns the smallest real-time multiple (0 when nothing ran).
-double PrintDstRates(const RatioReporter& reporter, const std::vector<DstBenchRow>& rows);
+// returns the names of the cases slower than their target.
+std::vector<std::string> PrintDstRates(const RatioReporter& reporter, const std::vector<DstBenchRow>& rows);
 
 } // namespace sonavel

@@ -29,11 +29,11 @@ double RatioReporter::TimeOf(const std::string& name) const
     return found == nanoseconds_.end() ? 0.0 : found->second;
 }
 
-double RatioReporter::PrintRatios(const std::vector<Row>& rows) const
+std::vector<std::string> RatioReporter::PrintRatios(const std::vector<Row>& rows, double target) const
 {
-    std::printf("\n%-16s %8s %8s %10s %10s %10s %9s\n", "case", "src B", "out B", "ns/word", "x cpy(src)",
+    std::printf("\n%-17s %8s %8s %10s %10s %10s %9s\n", "case", "src B", "out B", "ns/word", "x cpy(src)",
                 "x cpy(out)", "x cpy(max)");
-    double worst = 0.0;
+    std::vector<std::string> over;
     for (const Row& row : rows) {
         const double time = TimeOf(row.caseName);
         const double source = TimeOf(MemcpyName(row.sourceBytes));
@@ -42,12 +42,15 @@ double RatioReporter::PrintRatios(const std::vector<Row>& rows) const
         if (time == 0.0 || source == 0.0 || output == 0.0 || larger == 0.0) {
             continue;
         }
-        std::printf("%-16s %8zu %8zu %10.3f %10.2f %10.2f %9.2f\n", row.caseName.c_str(), row.sourceBytes,
+        const bool slow = time / larger > target;
+        std::printf("%-17s %8zu %8zu %10.3f %10.2f %10.2f %9.2f%s\n", row.caseName.c_str(), row.sourceBytes,
                     row.outputBytes, time / static_cast<double>(row.words), time / source, time / output,
-                    time / larger);
-        worst = std::max(worst, time / larger);
+                    time / larger, slow ? "  OVER" : "");
+        if (slow) {
+            over.push_back(row.caseName);
+        }
     }
-    return worst;
+    return over;
 }
 
 } // namespace sonavel

@@ -25,9 +25,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void ReportRuns(const std::vector<Run>& reports) override;
 
-    // Prints the table; returns the largest ratio to the memcpy of the larger of a case's source
-    // and output byte counts (0 when nothing ran).
-    double PrintRatios(const std::vector<Row>& rows) const;
+    // Prints the table, each case's time against the memcpy of the larger of its source and output
+    // byte counts; returns the names of the cases over `target` times that memcpy.
+    std::vector<std::string> PrintRatios(const std::vector<Row>& rows, double target) const;
 
     // The CPU time per iteration of a case, in nanoseconds; 0 when it did not run.
     double TimeOf(const std::string& name) const;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ namespace {
 constexpr uint32_t kChannels = 2;
 // One chunk of the engine's queues: 10240 channel words per channel.
 constexpr uint32_t kFrames = 10240;
+// Every conversion row must stay within this multiple of memcpy of its larger byte count.
+constexpr double kMemcpyTarget = 4.0;
 
 struct Source {
     const char* name;
@@ -41,8 +44,12 @@ const std::vector<Source> kSources{
     {"dop", WAVE_FORMAT_PCM, 4, 1, 1, {ASIOSTInt32LSB, ASIOSTInt24LSB}},
 };
 
-// One stereo source block with sample values spread over the whole range.
+// One stereo source block with sample values spread over the whole range. Its descriptor points
+// into its own data, so it is shared, never copied.
 struct Workload {
+    Workload(const Workload&) = delete;
+    Workload& operator=(const Workload&) = delete;
+
     std::vector<uint8_t> data;
     FetchDescriptor block;
     bool dop = false; // each DSD word goes out as two DoP samples
@@ -181,17 +188,17 @@ int main(int argc, char** argv)
     std::set<size_t> baselines;
     for (const Source& source : kSources) {
         for (AsioSampleType type : source.types) {
-            const Workload work(source, type);
+            const auto work = std::make_shared<const Workload>(source, type);
             RatioReporter::Row row;
             row.caseName = std::string(source.name) + "->" + std::to_string(type);
-            row.sourceBytes = work.data.size();
-            row.outputBytes = work.OutputBytes();
-            row.words = work.Words();
+            row.sourceBytes = work->data.size();
+            row.outputBytes = work->OutputBytes();
+            row.words = work->Words();
             rows.push_back(row);
-            baselines.insert(work.data.size());
-            baselines.insert(work.OutputBytes());
+            baselines.insert(row.sourceBytes);
+            baselines.insert(row.outputBytes);
             benchmark::RegisterBenchmark(row.caseName.c_str(), [work](benchmark::State& state) {
-                FetchAndConvert(state, work);
+                FetchAndConvert(state, *work);
             });
         }
     }
@@ -237,14 +244,17 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double worst = reporter.PrintRatios(rows);
-    std::printf(
-        "\nworst ratio to memcpy of the larger of source and output bytes: %.2f (target: within 10)\n",
-        worst);
-    const double slowest = PrintDstRates(reporter, dstRows);
-    std::printf(
-        "slowest DST decode: %.1f x real time on one core (targets: DSD64 stereo 10, DSD128 6 channels 2)\n",
-        slowest);
+    std::vector<std::string> missed = reporter.PrintRatios(rows, kMemcpyTarget);
+    const std::vector<std::string> slowDst = PrintDstRates(reporter, dstRows);
+    missed.insert(missed.end(), slowDst.begin(), slowDst.end());
+    if (!missed.empty()) {
+        std::printf("\nTARGET MISSED (conversions within %.0f x memcpy of the larger of source and output "
+                    "bytes; DST at its multiple of real time):\n",
+                    kMemcpyTarget);
+        for (const std::string& name : missed) {
+            std::printf("  %s\n", name.c_str());
+        }
+    }
     benchmark::Shutdown();
-    return 0;
+    return missed.empty() ? 0 : 1;
 }
