@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 
+
 namespace sonavel {
 
 namespace {
@@ -33,7 +34,9 @@ struct Int16 {
 
 // Four 32-bit lanes; GCC and Clang compile operations on it to SIMD instructions.
 using WordLanes = uint32_t __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(16)));
 using PairLanes = uint64_t __attribute__((vector_size(16)));
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
 
 template <bool BigEndian>
 struct Int24 {
@@ -65,6 +68,20 @@ struct Int24 {
         StoreUnaligned(target, joined[0]);
         StoreUnaligned(target + 6, joined[1]);
     }
+    // Four samples in one 16-byte store of the twelve bytes picked out of the lanes, a single byte
+    // shuffle where SSSE3 is there; the store reaches four bytes into the next two samples, which
+    // are written afterwards.
+    static void WriteFourPicked(uint8_t* target, WordLanes lanes) noexcept
+    {
+        const auto bytes = reinterpret_cast<ByteLanes>(lanes);
+        ByteLanes picked;
+        if constexpr (BigEndian) {
+            picked = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 0, 0, 0, 0);
+        } else {
+            picked = __builtin_shufflevector(bytes, bytes, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 0, 0, 0, 0);
+        }
+        std::memcpy(target, &picked, sizeof picked);
+    }
 };
 
 // 32-bit integers; a shift leaves a narrower sample right-justified and sign-extended.
@@ -76,9 +93,14 @@ struct Int32 {
     {
         StoreOrdered(target, static_cast<uint32_t>(static_cast<int32_t>(word) >> Shift), BigEndian);
     }
+    // Four samples at once; little-endian only, where the lanes are stored as they are.
+    static void WriteFour(uint8_t* target, WordLanes words) noexcept requires(!BigEndian)
+    {
+        const IntLanes lanes = reinterpret_cast<IntLanes>(words) >> Shift;
+        std::memcpy(target, &lanes, sizeof lanes);
+    }
 };
 
-using IntLanes = int32_t __attribute__((vector_size(16)));
 using FloatLanes = float __attribute__((vector_size(16)));
 using DoubleLanes = double __attribute__((vector_size(32)));
 
@@ -182,36 +204,104 @@ WordLanes LoadLanes(const uint32_t* words) noexcept
     return lanes;
 }
 
-template <typename Encoder>
-size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
+// The samples of a run are the queued channel words as they are...
+struct QueuedWords {
+    const uint32_t* words;
+
+    WordLanes Four(size_t index) const noexcept { return LoadLanes(words + index); }
+    uint32_t One(size_t index) const noexcept { return words[index]; }
+};
+
+// ...or each native DSD word as two DoP samples: its earlier two bytes under the marker the
+// channel's alternation is at, its later two under the other.
+struct DopSamples {
+    const uint32_t* words;
+    uint32_t markerState;
+    WordLanes markers;
+
+    DopSamples(const uint32_t* dsdWords, uint32_t state) noexcept
+        : words(dsdWords), markerState(state), markers{DopMarkerByte(state) << 24, DopMarkerByte(state ^ 1u) << 24,
+                                                       DopMarkerByte(state) << 24, DopMarkerByte(state ^ 1u) << 24}
+    {
+    }
+    // Four samples from an even position: both halves of two DSD words, as DopHalfWord makes them,
+    // in one byte shuffle of the words' eight bytes (byte 8 of the load is zero).
+    WordLanes Four(size_t index) const noexcept
+    {
+        uint64_t two;
+        std::memcpy(&two, words + index / 2, sizeof two);
+        const auto bytes = reinterpret_cast<ByteLanes>(PairLanes{two, 0});
+        const ByteLanes moved =
+            __builtin_shufflevector(bytes, bytes, 8, 1, 0, 8, 8, 3, 2, 8, 8, 5, 4, 8, 8, 7, 6, 8);
+        return reinterpret_cast<WordLanes>(moved) | markers;
+    }
+    uint32_t One(size_t index) const noexcept
+    {
+        const uint32_t half = static_cast<uint32_t>(index & 1u);
+        return DopHalfWord(markerState ^ half, words[index / 2], half);
+    }
+};
+
+// Writes the run four samples at a time where the encoder can, the rest one by one. Byte shuffles
+// are single instructions only where SSSE3 is there, so the groups that need them are written
+// only in the body compiled for it.
+template <bool Ssse3, typename Encoder, typename Source>
+[[gnu::always_inline]] inline size_t WriteRunBody(uint8_t* target, size_t count, const Source source) noexcept
 {
     size_t index = 0;
     if constexpr (requires { Encoder::WriteFour(target, WordLanes{}); }) {
-        for (; index + 4 <= words.size(); index += 4) {
-            Encoder::WriteFour(target + index * Encoder::kBytes, LoadLanes(words.data() + index));
+        for (; index + 4 <= count; index += 4) {
+            Encoder::WriteFour(target + index * Encoder::kBytes, source.Four(index));
+        }
+    } else if constexpr (Ssse3 && requires { Encoder::WriteFourPicked(target, WordLanes{}); }) {
+        // Each group's store reaches into the next two samples, so two at least must follow.
+        for (; index + 6 <= count; index += 4) {
+            Encoder::WriteFourPicked(target + index * Encoder::kBytes, source.Four(index));
         }
     } else if constexpr (requires { Encoder::WriteFourOverlapping(target, WordLanes{}); }) {
         // Each group's store reaches into the next sample, so one sample at least must follow.
-        for (; index + 4 < words.size(); index += 4) {
-            Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, LoadLanes(words.data() + index));
+        for (; index + 4 < count; index += 4) {
+            Encoder::WriteFourOverlapping(target + index * Encoder::kBytes, source.Four(index));
         }
     }
-    for (; index < words.size(); ++index) {
-        Encoder::Write(target + index * Encoder::kBytes, words[index]);
+    for (; index < count; ++index) {
+        Encoder::Write(target + index * Encoder::kBytes, source.One(index));
     }
-    return words.size() * Encoder::kBytes;
+    return count * Encoder::kBytes;
+}
+
+#if defined(__x86_64__)
+template <typename Encoder, typename Source>
+__attribute__((target("ssse3"))) size_t WriteRunSsse3(uint8_t* target, size_t count, const Source source) noexcept
+{
+    return WriteRunBody<true, Encoder>(target, count, source);
+}
+#endif
+
+template <typename Encoder, typename Source>
+size_t WriteRun(uint8_t* target, size_t count, const Source source) noexcept
+{
+#if defined(__x86_64__)
+    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+    if (kSsse3) {
+        return WriteRunSsse3<Encoder>(target, count, source);
+    }
+    return WriteRunBody<false, Encoder>(target, count, source);
+#else
+    return WriteRunBody<true, Encoder>(target, count, source);
+#endif
+}
+
+template <typename Encoder>
+size_t ConvertRun(uint8_t* target, std::span<const uint32_t> words) noexcept
+{
+    return WriteRun<Encoder>(target, words.size(), QueuedWords{words.data()});
 }
 
 template <typename Encoder>
 size_t ExpandDopRun(uint8_t* target, std::span<const uint32_t> words, uint32_t markerState) noexcept
 {
-    const uint32_t later = markerState ^ 1u;
-    for (size_t index = 0; index < words.size(); ++index) {
-        uint8_t* pair = target + 2 * index * Encoder::kBytes;
-        Encoder::Write(pair, DopHalfWord(markerState, words[index], 0));
-        Encoder::Write(pair + Encoder::kBytes, DopHalfWord(later, words[index], 1));
-    }
-    return 2 * words.size() * Encoder::kBytes;
+    return WriteRun<Encoder>(target, 2 * words.size(), DopSamples(words.data(), markerState & 1u));
 }
 
 // A type's widths come from the table of sample types; its encoder must write exactly those.

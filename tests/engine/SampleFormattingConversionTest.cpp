@@ -1,5 +1,7 @@
 #include "engine/SampleConversion.h"
 
+#include "engine/DopMarker.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,13 +158,33 @@ TEST(SampleConversionTest, DopCarriesEachDsdWordAsTwoSamplesEarlierBytesFirst)
     Bytes packed(12);
     EXPECT_EQ(FindSampleTypeRow(ASIOSTInt24LSB)->expandDopRun(packed.data(), words, 0), packed.size());
     EXPECT_EQ(packed, (Bytes{0x22, 0x11, 0x05, 0x44, 0x33, 0xFA, 0x66, 0x55, 0x05, 0x88, 0x77, 0xFA}));
-    // Every type writes exactly two samples a word: a store past them shows under the address
-    // sanitizer.
+}
+
+// Every length up to nine words from both marker states, so that grouped stores meet every way an
+// expanded run can end: the same bytes as converting each DoP sample on its own.
+TEST(SampleConversionTest, DopRunEqualsOneConversionPerSample)
+{
+    const std::vector<uint32_t> words{0x44332211, 0x88776655, 0x96969696, 0xFFFFFFFF, 0,
+                                      0x0FF08001, 0x12345678, 0x69696969, 0xFEDCBA98};
     for (const SampleTypeRow& row : SampleTypeRows()) {
-        for (size_t length : {0, 1, 2, 5}) {
-            std::vector<uint32_t> run(length, 0x96969696u);
-            Bytes target(2 * length * row.bytes);
-            EXPECT_EQ(row.expandDopRun(target.data(), run, 0), target.size()) << "type " << row.type;
+        for (uint32_t markerState : {0u, 1u}) {
+            for (size_t length = 0; length <= words.size(); ++length) {
+                SCOPED_TRACE(testing::Message() << "type " << row.type << " marker state " << markerState
+                                                << " length " << length);
+                Bytes perSample;
+                for (size_t index = 0; index < length; ++index) {
+                    for (uint32_t half : {0u, 1u}) {
+                        const Bytes one = ConvertOne(row, DopHalfWord(markerState ^ half, words[index], half));
+                        perSample.insert(perSample.end(), one.begin(), one.end());
+                    }
+                }
+                // Exactly as large as the run, so that a store past its end shows under the address
+                // sanitizer.
+                Bytes expanded(perSample.size());
+                EXPECT_EQ(row.expandDopRun(expanded.data(), std::span(words).first(length), markerState),
+                          expanded.size());
+                EXPECT_EQ(expanded, perSample);
+            }
         }
     }
 }
