@@ -33,6 +33,7 @@ struct Source {
     uint8_t isDsd;
     uint8_t dop;
     std::vector<AsioSampleType> types;
+    float level = 1.0f; // float samples span plus and minus this
 };
 
 const std::vector<Source> kSources{
@@ -40,6 +41,8 @@ const std::vector<Source> kSources{
     {"pcm24", WAVE_FORMAT_PCM, 3, 0, 0, {ASIOSTInt32LSB, ASIOSTInt24LSB, ASIOSTFloat32LSB}},
     {"pcm32", WAVE_FORMAT_PCM, 4, 0, 0, {ASIOSTInt32LSB, ASIOSTInt24LSB, ASIOSTFloat32LSB}},
     {"float32", WAVE_FORMAT_IEEE_FLOAT, 4, 0, 0, {ASIOSTInt32LSB, ASIOSTInt24LSB, ASIOSTFloat32LSB}},
+    // Subnormal floats, as the quiet end of a fade holds them.
+    {"float32-sub", WAVE_FORMAT_IEEE_FLOAT, 4, 0, 0, {ASIOSTInt32LSB}, 1e-39f},
     {"dsd", WAVE_FORMAT_PCM, 4, 1, 0, {ASIOSTDSDInt8MSB1}},
     {"dop", WAVE_FORMAT_PCM, 4, 1, 1, {ASIOSTInt32LSB, ASIOSTInt24LSB}},
 };
@@ -68,7 +71,7 @@ struct Workload {
         for (size_t offset = 0; offset < data.size(); offset += source.bytesPerSample) {
             noise = noise * 1664525u + 1013904223u;
             if (source.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
-                const float value = static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f;
+                const float value = static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f * source.level;
                 std::memcpy(data.data() + offset, &value, sizeof value);
             } else {
                 std::memcpy(data.data() + offset, &noise, source.bytesPerSample);

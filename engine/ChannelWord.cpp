@@ -3,11 +3,12 @@
 #include "platform/WordBytes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <type_traits>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace sonavel {
@@ -51,6 +52,9 @@ struct Word32 {
     static uint32_t Read(const uint8_t* sample) noexcept { return LoadUnaligned<uint32_t>(sample); }
 };
 
+// A float's exponent bits: where they are all zero the float is zero or subnormal.
+constexpr uint32_t kFloatExponent = 0x7F800000u;
+
 struct Float32 {
     static constexpr size_t kBytes = 4;
     static uint32_t Read(const uint8_t* sample) noexcept
@@ -60,7 +64,11 @@ struct Float32 {
         // scaling and clamping in double. Written as selects, which the compiler vectorises.
         constexpr float kHighest = 2147483520.0f;
         constexpr float kLowest = -2147483648.0f;
-        const float scaled = LoadUnaligned<float>(sample) * 2147483648.0f;
+        // A subnormal is far below one step of the word, so it is read as zero: multiplying it
+        // would take the processor's slow path for every such sample.
+        const uint32_t bits = LoadUnaligned<uint32_t>(sample);
+        const float value = (bits & kFloatExponent) != 0 ? std::bit_cast<float>(bits) : 0.0f;
+        const float scaled = value * 2147483648.0f;
         float bounded = scaled < kHighest ? scaled : kHighest;
         bounded = bounded > kLowest ? bounded : kLowest;
         const uint32_t word =
@@ -213,33 +221,46 @@ size_t ReadStereo24Fast(const ChannelSamples& samples, size_t frames, uint32_t* 
     return ReadStereo24Groups(samples.start, frames, samples.framesLeft, out);
 }
 
-// One channel of 32-bit float stereo, four frames at a time: every other float of two 16-byte
-// loads, scaled, bounded and rounded as Float32::Read does. A group reads 32 bytes from its
-// first sample, so it needs five frames left in the block.
-size_t ReadStereoFloatFast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
+// One channel of 32-bit float stereo, eight frames at a time: every other float of two 32-byte
+// loads, giving the words Float32::Read gives. The conversion's answer for a NaN or a level at or
+// beyond full scale is 0x80000000, which is right for the negative side; at or above +1.0 the
+// sign-flipping mask makes it 0x7FFFFFFF, and the ordered mask silences NaNs. A group reads 64
+// bytes from its first sample, so it needs nine frames left in the block.
+__attribute__((target("avx2"))) size_t ReadStereoFloatGroups(const ChannelSamples& samples, size_t frames,
+                                                             uint32_t* out) noexcept
 {
     constexpr size_t kStride = 8;
-    constexpr size_t kGroupReach = 5;
-    if (samples.frameStride != kStride) {
-        return 0;
-    }
-    const __m128 scale = _mm_set1_ps(2147483648.0f);
-    const __m128 highest = _mm_set1_ps(2147483520.0f);
-    const __m128 lowest = _mm_set1_ps(-2147483648.0f);
-    const __m128i overflowStep = _mm_set1_epi32(127);
+    constexpr size_t kGroupReach = 9;
+    const __m256 scale = _mm256_set1_ps(2147483648.0f);
+    const __m256i exponent = _mm256_set1_epi32(static_cast<int>(kFloatExponent));
+    const size_t end = std::min<size_t>(frames, samples.framesLeft - (kGroupReach - 8));
     size_t frame = 0;
-    for (; frame + 4 <= frames && frame + kGroupReach <= samples.framesLeft; frame += 4) {
+    for (; frame + 8 <= end; frame += 8) {
         const auto* group = reinterpret_cast<const float*>(samples.start + frame * kStride);
-        const __m128 values = _mm_shuffle_ps(_mm_loadu_ps(group), _mm_loadu_ps(group + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 scaled = _mm_mul_ps(values, scale);
-        const __m128 bounded = _mm_max_ps(_mm_min_ps(scaled, highest), lowest);
-        const __m128i overflow = _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(scaled, scale)), overflowStep);
-        const __m128i words = _mm_add_epi32(_mm_cvttps_epi32(bounded), overflow);
-        // A NaN has no level: it is sent on as silence.
-        const __m128i level = _mm_castps_si128(_mm_cmpord_ps(scaled, scaled));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + frame), _mm_and_si128(words, level));
+        // Within each half the shuffle gives frames 0, 1, 4, 5 and 2, 3, 6, 7; the permutation
+        // puts the pairs in order.
+        const __m256 picked = _mm256_shuffle_ps(_mm256_loadu_ps(group), _mm256_loadu_ps(group + 8),
+                                                _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 values =
+            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(picked), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256i subnormal =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(values), exponent), _mm256_setzero_si256());
+        const __m256 scaled = _mm256_mul_ps(_mm256_andnot_ps(_mm256_castsi256_ps(subnormal), values), scale);
+        const __m256i overflow = _mm256_castps_si256(_mm256_cmp_ps(scaled, scale, _CMP_GE_OQ));
+        const __m256i words = _mm256_xor_si256(_mm256_cvttps_epi32(scaled), overflow);
+        const __m256i level = _mm256_castps_si256(_mm256_cmp_ps(scaled, scaled, _CMP_ORD_Q));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + frame), _mm256_and_si256(words, level));
     }
     return frame;
+}
+
+size_t ReadStereoFloatFast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
+{
+    static const bool kAvx2 = __builtin_cpu_supports("avx2");
+    if (!kAvx2 || samples.frameStride != 8) {
+        return 0;
+    }
+    return ReadStereoFloatGroups(samples, frames, out);
 }
 #else
 size_t ReadStereo24Fast(const ChannelSamples&, size_t, uint32_t*) noexcept

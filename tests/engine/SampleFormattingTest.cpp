@@ -238,26 +238,37 @@ TEST(ChannelWordTest, FetchRunEqualsFetchingFrameByFrame)
     }
 }
 
-// Floats at and beyond full scale, infinities and NaNs, read as runs of stereo frames: the same
-// words as fetching them one by one.
+// Floats at and beyond full scale, infinities, NaNs and subnormals, read as runs of stereo frames
+// from several first frames to the block's end and past it: the same words as fetching them one
+// by one, whether a frame falls in a group of the vector path or in its tail.
 TEST(ChannelWordTest, FloatRunsBoundLikeSingleFetches)
 {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> values{1.0f, kNan, kInfinity, -kInfinity, 2.0f, -kNan, 0.99999994f, -0.5f,
-        1e-40f, 0.25f, -2.0f, -1.0f, 1e30f, -1e30f, 0.0f, -0.0f};
+    constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
+    const std::vector<float> specials{1.0f, kNan, kInfinity, -kInfinity, 2.0f, -kNan, 0.99999994f, -0.5f,
+        1e-40f, 0.25f, -2.0f, -1.0f, 1e30f, -1e30f, 0.0f, -0.0f, -1e-40f, kSmallest, -kSmallest,
+        std::numeric_limits<float>::min(), 4.6566e-10f, -4.6566e-10f, 1.0000001f, -1.0000001f};
+    // 37 frames, the specials spread so that each lands in both channels and at every place in a group.
+    std::vector<float> values;
+    for (size_t index = 0; index < 74; ++index) {
+        values.push_back(specials[(index * 7) % specials.size()]);
+    }
     Bytes data(values.size() * sizeof(float));
     std::memcpy(data.data(), values.data(), data.size());
     for (uint32_t channel = 0; channel < 2; ++channel) {
-        FetchDescriptor block = Block(data, Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4));
-        std::vector<uint32_t> run(values.size() / 2);
-        FetchRun(channel, block, run);
-        std::vector<uint32_t> oneByOne;
-        for (size_t frame = 0; frame < run.size(); ++frame) {
-            oneByOne.push_back(Fetch(channel, block));
-            ++block.frameIndex;
+        for (uint32_t first : {0u, 1u, 3u, 28u}) {
+            FetchDescriptor block = Block(data, Format(WAVE_FORMAT_IEEE_FLOAT, 2, 4));
+            block.frameIndex = first;
+            std::vector<uint32_t> run(block.frameCount - first + 2);
+            FetchRun(channel, block, run);
+            std::vector<uint32_t> oneByOne;
+            for (size_t frame = 0; frame < run.size(); ++frame) {
+                oneByOne.push_back(Fetch(channel, block));
+                ++block.frameIndex;
+            }
+            EXPECT_EQ(run, oneByOne) << "channel " << channel << " from frame " << first;
         }
-        EXPECT_EQ(run, oneByOne) << "channel " << channel;
     }
 }
 
