@@ -89,6 +89,26 @@ void InterleavePair(const uint8_t* left, const uint8_t* right, size_t frames, ui
     }
 }
 
+// Stereo 1-byte samples, sixteen frames at a time in two byte interleaves (an unpack each where
+// SSE2 is there), the rest one frame at a time.
+void InterleaveBytePairs(const uint8_t* left, const uint8_t* right, size_t frames, uint8_t* out) noexcept
+{
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    size_t frame = 0;
+    for (; frame + 16 <= frames; frame += 16) {
+        Bytes l;
+        Bytes r;
+        std::memcpy(&l, left + frame, sizeof l);
+        std::memcpy(&r, right + frame, sizeof r);
+        const Bytes early = __builtin_shufflevector(l, r, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const Bytes late =
+            __builtin_shufflevector(l, r, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        std::memcpy(out + 2 * frame, &early, sizeof early);
+        std::memcpy(out + 2 * frame + sizeof early, &late, sizeof late);
+    }
+    InterleavePair<uint8_t, uint16_t>(left + frame, right + frame, frames - frame, out + 2 * frame);
+}
+
 #if defined(__x86_64__)
 // Stereo 3-byte samples, four frames at a time: a 16-byte load of each channel, shuffled into the
 // first 16 and the last 8 bytes of the four frames. The loads reach 4 bytes past the group's
@@ -155,7 +175,7 @@ bool InterleaveStereo(
     const uint8_t* left, const uint8_t* right, bool reversed, size_t frames, uint8_t* out) noexcept
 {
     if constexpr (Width == 1) {
-        InterleavePair<uint8_t, uint16_t>(left, right, frames, out);
+        InterleaveBytePairs(left, right, frames, out);
     } else if constexpr (Width == 2) {
         reversed ? InterleavePair<uint16_t, uint32_t, true>(left, right, frames, out)
                  : InterleavePair<uint16_t, uint32_t>(left, right, frames, out);

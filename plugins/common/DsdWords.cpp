@@ -3,7 +3,7 @@
 #include <array>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace sonavel::dsd {
@@ -76,23 +76,21 @@ StereoBytes SplitStereo(const uint8_t* in) noexcept
             _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8))};
 }
 
-// Each byte's bits in reverse order, sixteen bytes at a time: neighbours, pairs, then nibbles swap.
-__m128i MirrorBits(__m128i bytes) noexcept
+// Each byte's bits in reverse order, sixteen bytes at a time: each nibble looked up mirrored and
+// moved to the other half of its byte.
+__attribute__((target("ssse3"))) __m128i MirrorBits(__m128i bytes) noexcept
 {
-    const __m128i ones = _mm_set1_epi8(0x55);
-    const __m128i twos = _mm_set1_epi8(0x33);
-    const __m128i fours = _mm_set1_epi8(0x0F);
-    bytes = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(bytes, 1), ones),
-                         _mm_slli_epi16(_mm_and_si128(bytes, ones), 1));
-    bytes = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(bytes, 2), twos),
-                         _mm_slli_epi16(_mm_and_si128(bytes, twos), 2));
-    return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(bytes, 4), fours),
-                        _mm_slli_epi16(_mm_and_si128(bytes, fours), 4));
+    const __m128i mirrored = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB,
+                                           0x7, 0xF);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i low = _mm_shuffle_epi8(mirrored, _mm_and_si128(bytes, nibble));
+    const __m128i high = _mm_shuffle_epi8(mirrored, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    return _mm_or_si128(_mm_slli_epi16(low, 4), high);
 }
 
 // Stereo, sixteen bytes of each channel at a time; returns the bytes per channel done.
-size_t InterleaveStereoGroups(const uint8_t* left, const uint8_t* right, size_t length, bool mirrorBits,
-                              uint8_t* out) noexcept
+__attribute__((target("ssse3"))) size_t InterleaveStereoBlocks(const uint8_t* left, const uint8_t* right,
+                                                               size_t length, bool mirrorBits, uint8_t* out) noexcept
 {
     size_t k = 0;
     for (; k + 16 <= length; k += 16) {
@@ -106,6 +104,13 @@ size_t InterleaveStereoGroups(const uint8_t* left, const uint8_t* right, size_t 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16), _mm_unpackhi_epi8(l, r));
     }
     return k;
+}
+
+size_t InterleaveStereoGroups(const uint8_t* left, const uint8_t* right, size_t length, bool mirrorBits,
+                              uint8_t* out) noexcept
+{
+    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+    return kSsse3 ? InterleaveStereoBlocks(left, right, length, mirrorBits, out) : 0;
 }
 
 // Four stereo frames per 32 bytes in and out; returns the frames done.
