@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 
 namespace sonavel {
 
@@ -82,6 +86,25 @@ struct Int24 {
         }
         std::memcpy(target, &picked, sizeof picked);
     }
+#if defined(__x86_64__)
+    // Eight samples in one 32-byte store: the twelve bytes of each four picked within their half,
+    // then the two halves' bytes moved together; the store reaches eight bytes into the next
+    // three samples, which are written afterwards.
+    __attribute__((target("avx2"))) static void WriteEightPicked(uint8_t* target, WordLanes early,
+                                                                 WordLanes late) noexcept
+    {
+        const __m256i pick =
+            BigEndian ? _mm256_setr_epi8(3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1, 3, 2, 1, 7, 6, 5, 11,
+                                         10, 9, 15, 14, 13, -1, -1, -1, -1)
+                      : _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1, 1, 2, 3, 5, 6, 7, 9,
+                                         10, 11, 13, 14, 15, -1, -1, -1, -1);
+        const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(reinterpret_cast<__m128i>(early)),
+                                                     reinterpret_cast<__m128i>(late), 1);
+        const __m256i picked = _mm256_shuffle_epi8(both, pick);
+        const __m256i packed = _mm256_permutevar8x32_epi32(picked, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), packed);
+    }
+#endif
 };
 
 // 32-bit integers; a shift leaves a narrower sample right-justified and sign-extended.
@@ -242,10 +265,13 @@ struct DopSamples {
     }
 };
 
-// Writes the run four samples at a time where the encoder can, the rest one by one. Byte shuffles
+// What a body of the run writers may use beyond the x86-64 baseline.
+enum class Vectors { Baseline, Ssse3, Avx2 };
+
+// Writes the run in groups of samples where the encoder can, the rest one by one. Byte shuffles
 // are single instructions only where SSSE3 is there, so the groups that need them are written
-// only in the body compiled for it.
-template <bool Ssse3, typename Encoder, typename Source>
+// only in the bodies compiled for it.
+template <Vectors Level, typename Encoder, typename Source>
 [[gnu::always_inline]] inline size_t WriteRunBody(uint8_t* target, size_t count, const Source source) noexcept
 {
     size_t index = 0;
@@ -253,7 +279,13 @@ template <bool Ssse3, typename Encoder, typename Source>
         for (; index + 4 <= count; index += 4) {
             Encoder::WriteFour(target + index * Encoder::kBytes, source.Four(index));
         }
-    } else if constexpr (Ssse3 && requires { Encoder::WriteFourPicked(target, WordLanes{}); }) {
+    } else if constexpr (Level != Vectors::Baseline && requires { Encoder::WriteFourPicked(target, WordLanes{}); }) {
+        if constexpr (Level == Vectors::Avx2) {
+            // Each group's store reaches eight bytes into the next three samples.
+            for (; index + 11 <= count; index += 8) {
+                Encoder::WriteEightPicked(target + index * Encoder::kBytes, source.Four(index), source.Four(index + 4));
+            }
+        }
         // Each group's store reaches into the next two samples, so two at least must follow.
         for (; index + 6 <= count; index += 4) {
             Encoder::WriteFourPicked(target + index * Encoder::kBytes, source.Four(index));
@@ -274,7 +306,13 @@ template <bool Ssse3, typename Encoder, typename Source>
 template <typename Encoder, typename Source>
 __attribute__((target("ssse3"))) size_t WriteRunSsse3(uint8_t* target, size_t count, const Source source) noexcept
 {
-    return WriteRunBody<true, Encoder>(target, count, source);
+    return WriteRunBody<Vectors::Ssse3, Encoder>(target, count, source);
+}
+
+template <typename Encoder, typename Source>
+__attribute__((target("avx2"))) size_t WriteRunAvx2(uint8_t* target, size_t count, const Source source) noexcept
+{
+    return WriteRunBody<Vectors::Avx2, Encoder>(target, count, source);
 }
 #endif
 
@@ -282,13 +320,17 @@ template <typename Encoder, typename Source>
 size_t WriteRun(uint8_t* target, size_t count, const Source source) noexcept
 {
 #if defined(__x86_64__)
-    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-    if (kSsse3) {
-        return WriteRunSsse3<Encoder>(target, count, source);
+    static const Vectors kLevel = __builtin_cpu_supports("avx2")    ? Vectors::Avx2
+                                  : __builtin_cpu_supports("ssse3") ? Vectors::Ssse3
+                                                                    : Vectors::Baseline;
+    switch (kLevel) {
+    case Vectors::Avx2: return WriteRunAvx2<Encoder>(target, count, source);
+    case Vectors::Ssse3: return WriteRunSsse3<Encoder>(target, count, source);
+    case Vectors::Baseline: break;
     }
-    return WriteRunBody<false, Encoder>(target, count, source);
+    return WriteRunBody<Vectors::Baseline, Encoder>(target, count, source);
 #else
-    return WriteRunBody<true, Encoder>(target, count, source);
+    return WriteRunBody<Vectors::Ssse3, Encoder>(target, count, source);
 #endif
 }
 

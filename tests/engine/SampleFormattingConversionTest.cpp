@@ -124,11 +124,13 @@ TEST(SampleConversionTest, DsdRowsKeepMirrorOrSpreadTheBits)
     EXPECT_EQ(ConvertOne(*FindSampleTypeRow(ASIOSTDSDInt8NER8), word), spread);
 }
 
-// Every length up to nine words, so that grouped stores meet every way a run can end.
+// Every length up to nineteen words, so that groups of four and of eight meet every way a run
+// can end.
 TEST(SampleConversionTest, RunConversionEqualsOneCallPerWord)
 {
-    const std::vector<uint32_t> words{0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678, 0,
-                                      0x96969696, 0x0FF08001, 0x00000100, 0xFEDCBA98};
+    const std::vector<uint32_t> words{0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678, 0,          0x96969696, 0x0FF08001,
+                                      0x00000100, 0xFEDCBA98, 0x01020304, 0xA5A5A5A5, 0x7F000001, 0x80FFFFFF, 0x00FF00FF,
+                                      0x11111111, 0xC0000000, 0x3FFFFFFF, 0x00000001, 0xDEADBEEF};
     for (const SampleTypeRow& row : SampleTypeRows()) {
         for (size_t length = 0; length <= words.size(); ++length) {
             SCOPED_TRACE(testing::Message() << "type " << row.type << " length " << length);
