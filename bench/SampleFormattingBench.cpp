@@ -183,8 +183,14 @@ void Memcpy(benchmark::State& state, size_t bytes)
 int main(int argc, char** argv)
 {
     using namespace sonavel;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // Each case is judged by the median of three runs, so that one run slowed by another program
+    // neither fails nor passes a row; options given on the command line come later and win.
+    std::vector<char*> arguments{argv[0], const_cast<char*>("--benchmark_repetitions=3"),
+                                 const_cast<char*>("--benchmark_report_aggregates_only=true")};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;
     }
     std::vector<RatioReporter::Row> rows;
