@@ -15,7 +15,13 @@ namespace {
 // The settings to give back, kept where a signal handler can reach them.
 struct termios savedSettings {};
 struct termios keySettings {};
+// Whether the terminal holds keySettings now.
 std::atomic<bool> changed{false};
+// Whether keys are read: only then does a process that continues take the terminal again.
+std::atomic<bool> reading{false};
+// The handlers in place before this object's, given back when it goes.
+struct sigaction previousStop {};
+struct sigaction previousContinue {};
 
 void Apply(const struct termios& settings) noexcept
 {
@@ -23,19 +29,36 @@ void Apply(const struct termios& settings) noexcept
     }
 }
 
-// Ctrl+Z: the shell gets its terminal back as it was; on continuing, keys are read again.
-void OnStop(int signal) noexcept
+// Ctrl+Z: the shell gets its terminal back as it was, then the whole process stops. It stops by
+// SIGSTOP rather than by raising SIGTSTP again: SIGTSTP is blocked while its own handler runs, so
+// it would only wait to call this handler once more the moment it returns.
+void OnStop(int) noexcept
 {
     const int saved = errno;
     TerminalKeys::RestoreNow();
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
-    // Continued.
-    std::signal(signal, OnStop);
-    if (!changed.exchange(true)) {
+    ::kill(::getpid(), SIGSTOP);
+    errno = saved;
+}
+
+// `fg` (SIGCONT): keys work again. A process continued in the background leaves the terminal to
+// the shell (changing its settings would stop it again with SIGTTOU); a later `fg` continues it
+// once more.
+void OnContinue(int) noexcept
+{
+    const int saved = errno;
+    if (reading && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() && !changed.exchange(true)) {
         Apply(keySettings);
     }
     errno = saved;
+}
+
+void Handle(int signal, void (*handler)(int), struct sigaction* previous)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, previous);
 }
 
 } // namespace
@@ -57,7 +80,9 @@ TerminalKeys::TerminalKeys(std::function<void(KeyAction)> act) : act_(std::move(
     keySettings.c_cc[VTIME] = 0;
     changed = true;
     Apply(keySettings);
-    std::signal(SIGTSTP, OnStop);
+    reading = true;
+    Handle(SIGTSTP, OnStop, &previousStop);
+    Handle(SIGCONT, OnContinue, &previousContinue);
     reader_ = std::thread([this] { Read(); });
 }
 
@@ -71,7 +96,9 @@ TerminalKeys::~TerminalKeys()
     }
     reader_.join();
     ::close(stopFd_);
-    std::signal(SIGTSTP, SIG_DFL);
+    reading = false;
+    ::sigaction(SIGTSTP, &previousStop, nullptr);
+    ::sigaction(SIGCONT, &previousContinue, nullptr);
     RestoreNow();
 }
 
