@@ -91,7 +91,8 @@ int Play(const PlayOptions& options, const CdTransportFactory& cdTransport, std:
         CoreOpenCd(Utf8ToUtf16(*options.cdDevice));
     }
     const int skipped = session.AddFiles(options.files, err);
-    if (counts != nullptr && !RenderTypeCarriesEveryEntry(options.type, err)) {
+    if (counts != nullptr && (!RenderOutputIsNoInput(options.out, options.files, err) ||
+                              !RenderTypeCarriesEveryEntry(options.type, err))) {
         return 2;
     }
 

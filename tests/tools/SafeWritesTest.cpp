@@ -260,5 +260,37 @@ TEST(SafeWritesTest, ARenderLeavesNumberedFilesItDidNotWriteAndNamesOnlyItsOwn)
     EXPECT_EQ(test::HiddenEntries(dir.Path()), std::vector<std::string>{});
 }
 
+TEST(SafeWritesTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingPlays)
+{
+    CliFixture dir;
+    const auto wave = dir.Wave("a.wav", 4410);
+    const std::string music = FileText(wave);
+    std::filesystem::create_symlink("a.wav", dir / "link.wav");
+    std::filesystem::create_hard_link(wave, dir / "second-name.wav");
+    std::ofstream(dir / "list.ppl", std::ios::binary) << NinePlaylist(wave.string());
+    const struct {
+        const char* name;
+        const char* out;
+        const char* input;
+    } cases[] = {
+        {"the same name", "a.wav", "a.wav"},
+        {"a link to the input", "link.wav", "a.wav"},
+        {"another name of the input", "second-name.wav", "a.wav"},
+        {"the file of a playlist entry", "a.wav", "list.ppl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = (dir / c.out).string();
+        const auto result = dir.Cli({"render", "--speed", "0", "--out", out, (dir / c.input).string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "sonavel-cli: " + out + ": the output is the input " + wave.string() +
+                                  "; choose another --out\n");
+        EXPECT_EQ(result.out.find("track 1/"), std::string::npos) << result.out;
+        EXPECT_TRUE(FileText(wave) == music) << "the input is untouched";
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
+    EXPECT_EQ(test::HiddenEntries(dir.Path()), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace sonavel
