@@ -19,25 +19,13 @@ struct termios keySettings {};
 std::atomic<bool> changed{false};
 // Whether keys are read: only then does a process that continues take the terminal again.
 std::atomic<bool> reading{false};
-// The handlers in place before this object's, given back when it goes.
-struct sigaction previousStop {};
+// The handler in place before this object's, given back when it goes.
 struct sigaction previousContinue {};
 
 void Apply(const struct termios& settings) noexcept
 {
     while (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
     }
-}
-
-// Ctrl+Z: the shell gets its terminal back as it was, then the whole process stops. It stops by
-// SIGSTOP rather than by raising SIGTSTP again: SIGTSTP is blocked while its own handler runs, so
-// it would only wait to call this handler once more the moment it returns.
-void OnStop(int) noexcept
-{
-    const int saved = errno;
-    TerminalKeys::RestoreNow();
-    ::kill(::getpid(), SIGSTOP);
-    errno = saved;
 }
 
 // `fg` (SIGCONT): keys work again. A process continued in the background leaves the terminal to
@@ -50,15 +38,6 @@ void OnContinue(int) noexcept
         Apply(keySettings);
     }
     errno = saved;
-}
-
-void Handle(int signal, void (*handler)(int), struct sigaction* previous)
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, previous);
 }
 
 } // namespace
@@ -81,8 +60,11 @@ TerminalKeys::TerminalKeys(std::function<void(KeyAction)> act) : act_(std::move(
     changed = true;
     Apply(keySettings);
     reading = true;
-    Handle(SIGTSTP, OnStop, &previousStop);
-    Handle(SIGCONT, OnContinue, &previousContinue);
+    struct sigaction action {};
+    action.sa_handler = OnContinue;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCONT, &action, &previousContinue);
     reader_ = std::thread([this] { Read(); });
 }
 
@@ -97,7 +79,6 @@ TerminalKeys::~TerminalKeys()
     reader_.join();
     ::close(stopFd_);
     reading = false;
-    ::sigaction(SIGTSTP, &previousStop, nullptr);
     ::sigaction(SIGCONT, &previousContinue, nullptr);
     RestoreNow();
 }

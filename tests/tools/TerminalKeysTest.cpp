@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace sonavel {
 namespace {
@@ -127,9 +129,13 @@ TEST(TerminalKeysTest, CtrlZStopsWithTheTerminalRestoredAndAfterContinuingKeysWo
         ASSERT_TRUE(program.WaitUntil([&] { return ProcessState(program.Pid()) == 'T'; }))
             << "state " << ProcessState(program.Pid()) << ": " << program.Screen();
         EXPECT_TRUE(program.Restored()) << "the shell gets its terminal back as it was";
+        // Stopped for longer than the engine's watchdog (1 s) gives a driver that stops calling back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(ProcessState(program.Pid()), 'T');
         // fg
         ASSERT_EQ(::kill(program.Pid(), SIGCONT), 0);
         ASSERT_TRUE(program.WaitUntil([&] { return !program.Restored(); })) << "keys are read again";
+        ASSERT_TRUE(program.WaitFor("resumed")) << program.Screen();
         program.Type("q");
         EXPECT_EQ(program.Wait(), 0) << program.Screen();
         EXPECT_TRUE(program.Restored());
