@@ -52,37 +52,6 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-// The file a chain of symbolic links ends at (which need not exist yet), so that a link that a
-// dot-files folder keeps stays a link and the file it names is the one replaced.
-std::optional<std::filesystem::path> ResolveLinks(std::filesystem::path path)
-{
-    constexpr int kMaxLinks = 40;
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return path;
-        }
-        std::error_code error;
-        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-        if (error) {
-            errno = error.value();
-            return std::nullopt;
-        }
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    errno = ELOOP;
-    return std::nullopt;
-}
-
-// Makes the rename itself durable.
-void SyncFolder(const std::filesystem::path& folder)
-{
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) {
-        ::fsync(dir.Get());
-    }
-}
-
 } // namespace
 
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path, size_t maxBytes)
@@ -111,6 +80,34 @@ std::optional<std::string> ReadConfigText(const std::filesystem::path& path, siz
             return std::nullopt;
         }
         text.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+std::optional<std::filesystem::path> ResolveLinks(std::filesystem::path path)
+{
+    constexpr int kMaxLinks = 40;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) {
+            errno = error.value();
+            return std::nullopt;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+void SyncFolder(const std::filesystem::path& folder)
+{
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) {
+        ::fsync(dir.Get());
     }
 }
 

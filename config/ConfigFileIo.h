@@ -15,6 +15,14 @@ inline constexpr size_t kMaxConfigFileBytes = 4 * 1024 * 1024;
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path,
                                           size_t maxBytes = kMaxConfigFileBytes);
 
+// The file a chain of symbolic links ends at (which need not exist yet), so that a link that a
+// dot-files folder keeps stays a link and the file it names is the one replaced; the path itself
+// when it is no link. Nothing, with errno set, for a link that cannot be read or a loop.
+std::optional<std::filesystem::path> ResolveLinks(std::filesystem::path path);
+
+// Makes the renames in folder durable.
+void SyncFolder(const std::filesystem::path& folder);
+
 // The temporary file a replacement is written to before it takes the file's place.
 std::filesystem::path AtomicTempPath(const std::filesystem::path& path);
 

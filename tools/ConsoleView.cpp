@@ -77,6 +77,12 @@ bool ConsoleView::WaitForEnd(const std::atomic<int>* interrupted)
     }
 }
 
+bool ConsoleView::WaitForPause(std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [this] { return paused_ || done_; });
+}
+
 void ConsoleView::Wake() noexcept
 {
     sem_post(&WakeSemaphore());
@@ -131,12 +137,14 @@ void ConsoleView::OnStatus(int32_t kind, int32_t value, std::unique_ptr<PlayStar
                 CheckChannels();
                 out_ << "stopped" << std::endl;
                 done_ = true;
+                changed_.notify_all();
                 Wake();
             }
             break;
         case kStatusPaused:
             ClearProgress();
             paused_ = value == 0;
+            changed_.notify_all();
             out_ << (paused_ ? "paused" : "resumed") << std::endl;
             ShowProgress();
             break;

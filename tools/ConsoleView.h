@@ -6,6 +6,8 @@
 #include "sources/MusicTypes.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -36,6 +38,9 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     // *interrupted (set by a signal handler or another thread; may be null) turned non-zero first.
     // Whoever sets the flag calls Wake after it.
     bool WaitForEnd(const std::atomic<int>* interrupted);
+    // Waits until the player reports itself paused or playback has ended, at most `bound`; false
+    // when neither happened in time.
+    bool WaitForPause(std::chrono::milliseconds bound);
     // Makes a waiting WaitForEnd look again; safe in a signal handler, and at any time.
     static void Wake() noexcept;
     int Errors() const;
@@ -63,6 +68,8 @@ class ConsoleView final : public ITkCallback, public IAppErrorManager, public IP
     std::ostream& out_;
     std::ostream& err_;
     mutable std::mutex mutex_;
+    // Signalled when paused_ or done_ changes.
+    std::condition_variable changed_;
     bool done_ = false;
     bool prepared_ = false;
     bool started_ = false;

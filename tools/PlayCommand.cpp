@@ -17,7 +17,7 @@
 #include "tools/PlayOptions.h"
 #include "tools/PlaybackControl.h"
 #include "tools/RenderChecks.h"
-#include "tools/RenderFiles.h"
+#include "tools/RenderOutput.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,7 +91,8 @@ int Play(const PlayOptions& options, const CdTransportFactory& cdTransport, std:
         CoreOpenCd(Utf8ToUtf16(*options.cdDevice));
     }
     const int skipped = session.AddFiles(options.files, err);
-    if (counts != nullptr && !RenderTypeCarriesEveryEntry(options.type, err)) {
+    if (counts != nullptr && (!RenderOutputIsNoInput(options.out, options.files, err) ||
+                              !RenderTypeCarriesEveryEntry(options.type, err))) {
         return 2;
     }
 
@@ -159,12 +160,13 @@ int RunRenderCommand(std::span<const std::string> args, const CdTransportFactory
         return options ? 0 : 2;
     }
     std::string problem;
-    if (!ClaimRenderOutput(options->out, &problem)) {
+    const auto output = RenderOutput::Claim(options->out, &problem);
+    if (!output) {
         err << "sonavel-cli: " << options->out << ": " << problem << std::endl;
         return 1;
     }
     // The file writer reads its settings when it is opened.
-    setenv("SONAVEL_FILEWRITER_OUT", options->out.c_str(), 1);
+    setenv("SONAVEL_FILEWRITER_OUT", output->WorkingPath().c_str(), 1);
     setenv("SONAVEL_FILEWRITER_SPEED", options->speed.c_str(), 1);
     SetVariable("SONAVEL_FILEWRITER_TYPE", options->type);
     SetVariable("SONAVEL_FILEWRITER_CHANNELS", options->channels);
@@ -172,15 +174,17 @@ int RunRenderCommand(std::span<const std::string> args, const CdTransportFactory
     options->device = "File Writer";
     PlayCounts counts;
     int status = Play(*options, cdTransport, out, err, &counts);
+    bool failed = false;
+    const auto files = output->Place(err, &failed);
     // A file whose write failed is removed by the file writer: its header would claim what it lacks.
-    if (counts.tracks > 0 && RenderedFiles(options->out).empty()) {
+    if (counts.tracks > 0 && files.empty() && !failed) {
         err << "sonavel-cli: " << options->out << ": no complete file was written" << std::endl;
+    }
+    if (failed || (counts.tracks > 0 && files.empty())) {
         status = status == 0 ? 1 : status;
     }
-    if (counts.tracks > 0) {
-        for (const auto& file : RenderedFiles(options->out)) {
-            out << "wrote: " << file.string() << '\n';
-        }
+    for (const auto& file : files) {
+        out << "wrote: " << file.string() << '\n';
     }
     out << "tracks: " << counts.tracks << ", underruns: " << counts.underruns << ", samples: " << counts.samples
         << std::endl;

@@ -7,7 +7,9 @@
 #include "tools/TerminalKeys.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <unistd.h>
 
 namespace sonavel {
 
@@ -16,6 +18,10 @@ namespace {
 constexpr int32_t kSeekStepSeconds = 10;
 // What `q` leaves in the flag the signal handlers set: a stop that is no failure.
 constexpr int kQuitKey = -1;
+// What Ctrl+Z (SIGTSTP) leaves there: the main thread is to suspend the process.
+constexpr int kSuspend = -2;
+// How long a suspend waits for the player to pause before it stops the process anyway.
+constexpr std::chrono::milliseconds kPauseWait{2000};
 
 // Set by the stop signals' handler and by the key thread; lock-free, so a handler may set it.
 std::atomic<int> interrupted{0};
@@ -28,7 +34,15 @@ void OnSignal(int signal)
     ConsoleView::Wake();
 }
 
-// The handlers of the signals that stop playback, given back when playback has ended.
+// Ctrl+Z: the main thread suspends the process, unless a stop is on its way already.
+void OnSuspend(int)
+{
+    int none = 0;
+    interrupted.compare_exchange_strong(none, kSuspend);
+    ConsoleView::Wake();
+}
+
+// The handlers of the signals that stop or suspend playback, given back when playback has ended.
 class StopSignals {
   public:
     StopSignals()
@@ -36,7 +50,7 @@ class StopSignals {
         interrupted = 0;
         for (size_t i = 0; i < std::size(kSignals); ++i) {
             struct sigaction action {};
-            action.sa_handler = OnSignal;
+            action.sa_handler = kSignals[i] == SIGTSTP ? OnSuspend : OnSignal;
             sigemptyset(&action.sa_mask);
             sigaction(kSignals[i], &action, &previous_[i]);
         }
@@ -51,9 +65,30 @@ class StopSignals {
     StopSignals& operator=(const StopSignals&) = delete;
 
   private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
     struct sigaction previous_[std::size(kSignals)]{};
 };
+
+// Ctrl+Z as a job-control shell expects it: the terminal as it was, and the whole process stopped
+// until `fg` or `bg`. Playing music is paused first and goes on afterwards, so the time stopped is
+// no gap that the output device or the engine's watchdog takes for a lost device. The process
+// stops itself with SIGSTOP: SIGTSTP's default action is dropped in a process group that no shell
+// of its session watches, and the process would go on playing.
+void Suspend(ConsoleView& view)
+{
+    CThrAudioPlay& player = *Core().player;
+    const bool playing = Core().playState == kPlayPlaying;
+    if (playing) {
+        player.Post(WM_PLAYER_PAUSE, 1);
+        view.WaitForPause(kPauseWait);
+    }
+    TerminalKeys::RestoreNow();
+    ::kill(::getpid(), SIGSTOP);
+    // Continued; the terminal takes keys again once this process has it (TerminalKeys).
+    if (playing) {
+        player.Post(WM_PLAYER_PAUSE, 1);
+    }
+}
 
 void ActOnKey(KeyAction action, ConsoleView& view)
 {
@@ -92,7 +127,12 @@ int PlayUntilStopped(ConsoleView& view, int skipped)
     {
         const StopSignals signals;
         const TerminalKeys keys([&view](KeyAction action) { ActOnKey(action, view); });
-        ended = view.WaitForEnd(&interrupted);
+        while (!(ended = view.WaitForEnd(&interrupted)) && interrupted == kSuspend) {
+            Suspend(view);
+            // A stop signal or `q` that came meanwhile stays.
+            int suspend = kSuspend;
+            interrupted.compare_exchange_strong(suspend, 0);
+        }
         if (!ended) {
             CoreStopPlayback();
             view.WaitForEnd(nullptr);

@@ -15,7 +15,12 @@ namespace {
 // The settings to give back, kept where a signal handler can reach them.
 struct termios savedSettings {};
 struct termios keySettings {};
+// Whether the terminal holds keySettings now.
 std::atomic<bool> changed{false};
+// Whether keys are read: only then does a process that continues take the terminal again.
+std::atomic<bool> reading{false};
+// The handler in place before this object's, given back when it goes.
+struct sigaction previousContinue {};
 
 void Apply(const struct termios& settings) noexcept
 {
@@ -23,16 +28,13 @@ void Apply(const struct termios& settings) noexcept
     }
 }
 
-// Ctrl+Z: the shell gets its terminal back as it was; on continuing, keys are read again.
-void OnStop(int signal) noexcept
+// `fg` (SIGCONT): keys work again. A process continued in the background leaves the terminal to
+// the shell (changing its settings would stop it again with SIGTTOU); a later `fg` continues it
+// once more.
+void OnContinue(int) noexcept
 {
     const int saved = errno;
-    TerminalKeys::RestoreNow();
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
-    // Continued.
-    std::signal(signal, OnStop);
-    if (!changed.exchange(true)) {
+    if (reading && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() && !changed.exchange(true)) {
         Apply(keySettings);
     }
     errno = saved;
@@ -57,7 +59,12 @@ TerminalKeys::TerminalKeys(std::function<void(KeyAction)> act) : act_(std::move(
     keySettings.c_cc[VTIME] = 0;
     changed = true;
     Apply(keySettings);
-    std::signal(SIGTSTP, OnStop);
+    reading = true;
+    struct sigaction action {};
+    action.sa_handler = OnContinue;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCONT, &action, &previousContinue);
     reader_ = std::thread([this] { Read(); });
 }
 
@@ -71,7 +78,8 @@ TerminalKeys::~TerminalKeys()
     }
     reader_.join();
     ::close(stopFd_);
-    std::signal(SIGTSTP, SIG_DFL);
+    reading = false;
+    ::sigaction(SIGCONT, &previousContinue, nullptr);
     RestoreNow();
 }
 

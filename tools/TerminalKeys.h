@@ -9,8 +9,9 @@ namespace sonavel {
 
 // Keys read from a terminal on standard input while something plays. The terminal is put into
 // non-canonical mode without echo (Ctrl+C and Ctrl+Z still send their signals) and restored when
-// the object goes, when the process is stopped with Ctrl+Z (and set again when it continues), and
-// by RestoreNow from a signal handler. Nothing happens when standard input is not a terminal.
+// the object goes and by RestoreNow (before a stop, or from a signal handler); when the process
+// continues after a stop (SIGCONT) with the terminal in the foreground, the keys' mode is set
+// again. Nothing happens when standard input is not a terminal.
 class TerminalKeys {
   public:
     // act runs on a thread of this object's own for every key action.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace sonavel {
 
@@ -11,5 +12,8 @@ int NextFileNumber(const std::filesystem::path& out);
 
 // The n-th file of a sequence: the path itself for n = 1, then "name.2.ext", "name.3.ext" ...
 std::filesystem::path NumberedPath(const std::filesystem::path& path, int n);
+
+// The number n for which NumberedPath(path, n) names `file`; nothing when file is no part of the sequence.
+std::optional<int> FileNumber(const std::filesystem::path& path, const std::filesystem::path& file);
 
 } // namespace sonavel

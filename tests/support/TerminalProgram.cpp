@@ -71,16 +71,24 @@ bool TerminalProgram::WaitFor(const std::string& text)
     return true;
 }
 
-int TerminalProgram::Wait()
+bool TerminalProgram::WaitUntil(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + kBound;
-    int status = 0;
-    while (::waitpid(child_, &status, WNOHANG) == 0) {
+    while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
-            return -1;
+            return false;
         }
         // Keeps the terminal drained, so the program never blocks writing to it.
         Read(20);
+    }
+    return true;
+}
+
+int TerminalProgram::Wait()
+{
+    int status = 0;
+    if (!WaitUntil([&] { return ::waitpid(child_, &status, WNOHANG) != 0; })) {
+        return -1;
     }
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return status_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -22,12 +23,15 @@ public:
     // Reads the terminal until `text` has appeared after what earlier waits consumed (at most
     // 30 s); false when it did not.
     bool WaitFor(const std::string& text);
+    // Reads the terminal until `condition` holds (at most 30 s); false when it did not.
+    bool WaitUntil(const std::function<bool()>& condition);
     // The exit status as a shell shows it (128 + the signal's number), waiting at most 30 s; -1
     // when the program did not end.
     int Wait();
     // Whether the terminal reads lines and echoes again, as before the program ran.
     bool Restored() const;
     const std::string& Screen() const { return screen_; }
+    pid_t Pid() const { return child_; }
 
 private:
     // What the terminal shows within `ms`; false when nothing came.

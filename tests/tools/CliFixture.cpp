@@ -1,18 +1,21 @@
 #include "tests/tools/CliFixture.h"
 
 #include "tests/support/WaveBuilder.h"
+#include "tests/support/WrittenStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sonavel::test {
 
-std::filesystem::path CliFixture::Wave(const std::string& name, size_t frames, uint16_t bits) const
+std::filesystem::path CliFixture::Wave(const std::string& name, size_t frames, uint16_t bits,
+                                       uint32_t rate) const
 {
     std::vector<uint8_t> samples(frames * 2 * (bits / 8));
     for (size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<uint8_t>(i * 7 % 251 + 1);
     }
-    return dir_.Write(name, WaveBuilder().Format(1, 2, 44100, bits).Data(samples).Build());
+    return dir_.Write(name, WaveBuilder().Format(1, 2, rate, bits).Data(samples).Build());
 }
 
 std::vector<std::string> CliFixture::Environment(std::vector<std::string> extra) const
@@ -50,6 +53,28 @@ bool WaveHeaderMatchesSize(const std::filesystem::path& path)
         }
     }
     return false;
+}
+
+size_t MusicFrames(const std::filesystem::path& path)
+{
+    const auto stream = ReadWrittenStream(path);
+    size_t music = 0;
+    for (size_t frame = 0; frame < stream.Frames(); ++frame) {
+        music += stream.words[frame * stream.channels] != 0 ? 1 : 0;
+    }
+    return music;
+}
+
+std::vector<std::string> HiddenEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (const std::string name = entry.path().filename().string(); name.front() == '.') {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace sonavel::test

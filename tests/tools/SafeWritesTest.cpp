@@ -1,3 +1,4 @@
+#include "tests/support/DsfBuilder.h"
 #include "tests/tools/CliFixture.h"
 
 #include <gtest/gtest.h>
@@ -162,13 +163,14 @@ TEST(SafeWritesTest, AFullDiskIsAnErrorAndLeavesTheOldPlaylist)
     EXPECT_FALSE(std::filesystem::exists(dir / "disk" / "keep.ppl.tmp"));
 }
 
-TEST(SafeWritesTest, ARenderOntoAFullDiskNamesTheFileAndLeavesNoFileThatLies)
+TEST(SafeWritesTest, ARenderOntoAFullDiskIsAnErrorAndLeavesTheOldFileAsItWas)
 {
     CliFixture dir;
     const auto wave = dir.Wave("a.wav", 44100 * 2);
     const FullSpace space(dir / "disk");
-    space.Fill();
     const auto out = dir / "disk" / "out.wav";
+    std::ofstream(out) << "an earlier render";
+    space.Fill();
     const auto result =
         dir.Cli({"render", "--speed", "0", "--out", out.string(), wave.string()}, space.Options());
     EXPECT_EQ(result.status, 1);
@@ -176,11 +178,49 @@ TEST(SafeWritesTest, ARenderOntoAFullDiskNamesTheFileAndLeavesNoFileThatLies)
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("wrote: "), std::string::npos) << result.out;
-    EXPECT_TRUE(!std::filesystem::exists(out) || test::WaveHeaderMatchesSize(out));
+    EXPECT_EQ(FileText(out), "an earlier render");
+    EXPECT_EQ(test::HiddenEntries(dir / "disk"), std::vector<std::string>{}) << "the unfinished file is gone";
 
     const auto missingFolder = dir.Cli({"render", "--out", "/nonexistent/dir/y.wav", wave.string()});
     EXPECT_EQ(missingFolder.status, 1);
     EXPECT_EQ(missingFolder.err, "sonavel-cli: /nonexistent/dir/y.wav: No such file or directory\n");
+}
+
+TEST(SafeWritesTest, TracksTheFileWriterRefusesAreAFailureThatLeavesTheOldFile)
+{
+    CliFixture dir;
+    const auto wave = dir.Wave("a.wav", 4410);
+    const std::vector<uint8_t> left(2822400 / 8 / 10, 0x69);
+    const std::vector<uint8_t> right(left.size(), 0x96);
+    const auto image = test::DsfBuilder({}, {left, right}).Build();
+    const auto dsf = dir / "a.dsf";
+    std::ofstream(dsf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const auto out = dir / "existing.wav";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"a rate the file writer does not take", {wave.string()}, {"SONAVEL_FILEWRITER_RATES=48000"}},
+        {"DoP into a DSD sample type", {"--dsd", "dop", "--type", "32", dsf.string()}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(out) << "an earlier render";
+        std::vector<std::string> args{"render", "--speed", "0", "--out", out.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        test::RunOptions options;
+        options.environment = c.environment;
+        const auto result = dir.Cli(args, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out.find("wrote: "), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find("sonavel-cli: " + out.string() + ": no complete file was written\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(FileText(out), "an earlier render");
+    }
+    EXPECT_EQ(test::HiddenEntries(dir.Path()), std::vector<std::string>{});
 }
 
 TEST(SafeWritesTest, ResultsThatCannotBeWrittenAreAFailure)
@@ -194,22 +234,62 @@ TEST(SafeWritesTest, ResultsThatCannotBeWrittenAreAFailure)
     EXPECT_EQ(result.err, "sonavel-cli: cannot write the results to standard output\n");
 }
 
-TEST(SafeWritesTest, ARenderReplacesTheNumberedFilesOfAnEarlierOneAndNamesWhatItWrote)
+TEST(SafeWritesTest, ARenderLeavesNumberedFilesItDidNotWriteAndNamesOnlyItsOwn)
+{
+    CliFixture dir;
+    // A take of the user's that is also an input, and a track at another rate: a second file.
+    const auto take = dir.Wave("x.2.wav", 4410);
+    const auto other = dir.Wave("b.wav", 4800, 16, 48000);
+    const std::string takeBytes = FileText(take);
+    const auto out = dir / "x.wav";
+    std::ofstream(out) << "an earlier render";
+    std::ofstream(dir / "x.3.wav") << "its second file";
+    std::ofstream(dir / "x.5.wav") << "the user's";
+    const auto result =
+        dir.Cli({"render", "--speed", "0", "--out", out.string(), take.string(), other.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nwrote: " + out.string() + "\nwrote: " + (dir / "x.4.wav").string() +
+                              "\ntracks: 2,"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(test::MusicFrames(out), 4410u);
+    EXPECT_EQ(test::MusicFrames(dir / "x.4.wav"), 4800u);
+    EXPECT_TRUE(FileText(take) == takeBytes) << "the take is untouched";
+    EXPECT_EQ(FileText(dir / "x.3.wav"), "its second file");
+    EXPECT_EQ(FileText(dir / "x.5.wav"), "the user's");
+    EXPECT_EQ(test::HiddenEntries(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(SafeWritesTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingPlays)
 {
     CliFixture dir;
     const auto wave = dir.Wave("a.wav", 4410);
-    const auto out = dir / "x.wav";
-    for (const char* stale : {"x.wav", "x.2.wav", "x.3.wav"}) {
-        std::ofstream(dir / stale) << "stale";
+    const std::string music = FileText(wave);
+    std::filesystem::create_symlink("a.wav", dir / "link.wav");
+    std::filesystem::create_hard_link(wave, dir / "second-name.wav");
+    std::ofstream(dir / "list.ppl", std::ios::binary) << NinePlaylist(wave.string());
+    const struct {
+        const char* name;
+        const char* out;
+        const char* input;
+    } cases[] = {
+        {"the same name", "a.wav", "a.wav"},
+        {"a link to the input", "link.wav", "a.wav"},
+        {"another name of the input", "second-name.wav", "a.wav"},
+        {"the file of a playlist entry", "a.wav", "list.ppl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = (dir / c.out).string();
+        const auto result = dir.Cli({"render", "--speed", "0", "--out", out, (dir / c.input).string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "sonavel-cli: " + out + ": the output is the input " + wave.string() +
+                                  "; choose another --out\n");
+        EXPECT_EQ(result.out.find("track 1/"), std::string::npos) << result.out;
+        EXPECT_TRUE(FileText(wave) == music) << "the input is untouched";
     }
-    std::ofstream(dir / "x.5.wav") << "not in the sequence";
-    const auto result = dir.Cli({"render", "--speed", "0", "--out", out.string(), wave.string()});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("\nwrote: " + out.string() + "\ntracks: 1,"), std::string::npos) << result.out;
-    EXPECT_TRUE(test::WaveHeaderMatchesSize(out));
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.2.wav"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.3.wav"));
-    EXPECT_EQ(FileText(dir / "x.5.wav"), "not in the sequence");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
+    EXPECT_EQ(test::HiddenEntries(dir.Path()), std::vector<std::string>{});
 }
 
 } // namespace

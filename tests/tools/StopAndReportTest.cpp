@@ -14,14 +14,18 @@ namespace {
 
 using test::CliFixture;
 
-// Waits until the file has grown past `bytes` (playback is under way), with a generous bound.
-bool WaitForSize(const std::filesystem::path& path, uintmax_t bytes)
+// Waits until the file a render writes for `out` has grown past `bytes` (playback is under way),
+// with a generous bound. The render works in a folder of its own beside `out` until it ends.
+bool WaitForSize(const std::filesystem::path& out, uintmax_t bytes)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::error_code error;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::file_size(path, error) > bytes && !error) {
-            return true;
+        for (const auto& name : test::HiddenEntries(out.parent_path())) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(out.parent_path() / name / out.filename(), error);
+            if (!error && size > bytes) {
+                return true;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -167,13 +171,8 @@ TEST(StopAndReportTest, UnpacedRenderWritesNoSilenceWhileWaitingForTheMusic)
     EXPECT_NE(result.out.find("tracks: 30, underruns: 0,"), std::string::npos) << result.out;
     // Each start of the output may lead in with 0.1 s and end within a buffer; anything beyond is
     // silence written while the music was on its way.
-    const auto stream = test::ReadWrittenStream(dir / "o.wav");
-    EXPECT_LE(stream.Frames(), kTracks * (kFrames + 4410 + 2 * 512));
-    size_t music = 0;
-    for (size_t frame = 0; frame < stream.Frames(); ++frame) {
-        music += stream.words[frame * 2] != 0 ? 1 : 0;
-    }
-    EXPECT_EQ(music, kTracks * kFrames);
+    EXPECT_LE(test::ReadWrittenStream(dir / "o.wav").Frames(), kTracks * (kFrames + 4410 + 2 * 512));
+    EXPECT_EQ(test::MusicFrames(dir / "o.wav"), kTracks * kFrames);
 }
 
 TEST(StopAndReportTest, AClosedPipeDoesNotStopPlayback)
@@ -191,12 +190,7 @@ TEST(StopAndReportTest, AClosedPipeDoesNotStopPlayback)
                                 options);
     reader.join();
     EXPECT_EQ(result.status, 1) << "the results were lost: " << result.err;
-    size_t music = 0;
-    const auto stream = test::ReadWrittenStream(out);
-    for (size_t frame = 0; frame < stream.Frames(); ++frame) {
-        music += stream.words[frame * 2] != 0 ? 1 : 0;
-    }
-    EXPECT_EQ(music, 2 * 4410u) << "both tracks played";
+    EXPECT_EQ(test::MusicFrames(out), 2 * 4410u) << "both tracks played";
 }
 
 } // namespace

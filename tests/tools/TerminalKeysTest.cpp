@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace sonavel {
 namespace {
@@ -41,14 +46,31 @@ TEST(KeyDecoderTest, KeysAndArrowSequencesBecomeActions)
     }
 }
 
-// sonavel-cli play on a pseudo-terminal, as a shell user runs it, playing to the file writer in
-// real time.
+// sonavel-cli on a pseudo-terminal, as a shell user runs it, playing to the file writer in real
+// time.
+test::TerminalProgram TerminalCli(const CliFixture& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{(test::ProgramDir() / "sonavel-cli").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::TerminalProgram(std::move(argv),
+                                 dir.Environment({"SONAVEL_FILEWRITER_OUT=" + (dir / "out.wav").string(),
+                                                  "SONAVEL_FILEWRITER_SPEED=1"}));
+}
+
 test::TerminalProgram TerminalPlay(const CliFixture& dir, const std::vector<std::string>& files)
 {
-    std::vector<std::string> args{(test::ProgramDir() / "sonavel-cli").string(), "play", "--device", "File Writer"};
+    std::vector<std::string> args{"play", "--device", "File Writer"};
     args.insert(args.end(), files.begin(), files.end());
-    return test::TerminalProgram(std::move(args),
-        dir.Environment({"SONAVEL_FILEWRITER_OUT=" + (dir / "out.wav").string(), "SONAVEL_FILEWRITER_SPEED=1"}));
+    return TerminalCli(dir, args);
+}
+
+// The state letter of /proc/PID/stat: 'T' for a process that job control stopped.
+char ProcessState(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
 }
 
 TEST(TerminalKeysTest, KeysPauseSkipSeekAndQuitAndTheTerminalIsRestored)
@@ -83,6 +105,41 @@ TEST(TerminalKeysTest, CtrlCEndsWithSigintsStatusAndRestoresTheTerminal)
     play.Type("\x03");
     EXPECT_EQ(play.Wait(), 130) << play.Screen();
     EXPECT_TRUE(play.Restored());
+}
+
+TEST(TerminalKeysTest, CtrlZStopsWithTheTerminalRestoredAndAfterContinuingKeysWorkAgain)
+{
+    CliFixture dir;
+    const auto wave = dir.Wave("long.wav", 44100 * 60).string();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"play", {"play", "--device", "File Writer", wave}},
+        {"render", {"render", "--speed", "1", "--out", (dir / "rendered.wav").string(), wave}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto program = TerminalCli(dir, c.args);
+        ASSERT_TRUE(program.WaitFor("track 1/1: long.wav")) << program.Screen();
+        // The output is under way: a render has its file.
+        ASSERT_TRUE(program.WaitFor("0:01")) << program.Screen();
+        // Ctrl+Z: the terminal sends SIGTSTP to its foreground process group.
+        program.Type("\x1a");
+        ASSERT_TRUE(program.WaitUntil([&] { return ProcessState(program.Pid()) == 'T'; }))
+            << "state " << ProcessState(program.Pid()) << ": " << program.Screen();
+        EXPECT_TRUE(program.Restored()) << "the shell gets its terminal back as it was";
+        // Stopped for longer than the engine's watchdog (1 s) gives a driver that stops calling back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(ProcessState(program.Pid()), 'T');
+        // fg
+        ASSERT_EQ(::kill(program.Pid(), SIGCONT), 0);
+        ASSERT_TRUE(program.WaitUntil([&] { return !program.Restored(); })) << "keys are read again";
+        ASSERT_TRUE(program.WaitFor("resumed")) << program.Screen();
+        program.Type("q");
+        EXPECT_EQ(program.Wait(), 0) << program.Screen();
+        EXPECT_TRUE(program.Restored());
+    }
 }
 
 } // namespace
