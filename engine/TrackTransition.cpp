@@ -20,11 +20,6 @@ std::u16string Upper(std::u16string text)
     return text;
 }
 
-bool IsDsdFormatName(const std::u16string& upper)
-{
-    return upper == u"DFF" || upper == u"DSF";
-}
-
 } // namespace
 
 bool IsDffDsfPair(const MusicTrackInfo& current, const MusicTrackInfo& next)
@@ -39,7 +34,7 @@ bool IsSeamlessPair(const MusicTrackInfo& current, const MusicTrackInfo& next)
     if (IsDffDsfPair(current, next)) {
         return false;
     }
-    if (IsDsdFormatName(Upper(current.formatName)) != IsDsdFormatName(Upper(next.formatName))) {
+    if (current.isDsd != next.isDsd) {
         return false;
     }
     return current.format.nSamplesPerSec == next.format.nSamplesPerSec;

@@ -83,6 +83,7 @@ bool LearnFormat(MusicTrackInfo& entry, const SourceContext& sources)
     source->GetTrackInfo(0, &info);
     entry.formatName = info.formatName;
     entry.format = info.format;
+    entry.isDsd = info.isDsd;
     return true;
 }
 

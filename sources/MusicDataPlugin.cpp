@@ -130,6 +130,8 @@ int32_t CMusicDataPlugin::OpenFile(const MusicOpenParams& params)
     }
     info_.format = {format.wFormatTag, format.nChannels, format.nSamplesPerSec, format.nAvgBytesPerSec,
                     format.nBlockAlign, format.wBitsPerSample, format.cbSize};
+    int dsd = 0;
+    info_.isDsd = IsDsd(&dsd) == kResultOk && dsd != 0;
     uint64_t totalFrames = 0;
     if (const int32_t result = plugin_->GetTotalFrames(&totalFrames); result != PPI_OK) {
         return MapResult(result);

@@ -35,6 +35,9 @@ struct MusicTrackInfo {
     std::u16string title;
     std::u16string artist;
     WAVEFORMATEX format{};
+    // The source delivers DSD, as the source itself answers when it plays: the one fact by which
+    // the playback thread and the output both tell DSD tracks from PCM ones.
+    bool isDsd = false;
     uint32_t lengthFrames = 0;
     uint32_t startFrame = 0;
     uint32_t endFrame = 0;
@@ -51,7 +54,7 @@ struct MusicFileType {
 };
 
 // Copies what every source reports of a track (not path, display name and the tag fields that
-// only some sources fill): source type, format name, data size, title, artist, format and range.
+// only some sources fill): source type, format name, data size, title, artist, format, DSD or not and range.
 inline void CopyTrackFields(const MusicTrackInfo& from, MusicTrackInfo& to)
 {
     to.sourceType = from.sourceType;
@@ -60,6 +63,7 @@ inline void CopyTrackFields(const MusicTrackInfo& from, MusicTrackInfo& to)
     to.title = from.title;
     to.artist = from.artist;
     to.format = from.format;
+    to.isDsd = from.isDsd;
     to.lengthFrames = from.lengthFrames;
     to.startFrame = from.startFrame;
     to.endFrame = from.endFrame;

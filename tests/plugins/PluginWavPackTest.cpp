@@ -4,6 +4,7 @@
 #include "tests/plugins/RenderedPlayback.h"
 #include "tests/plugins/ToneSamples.h"
 #include "tests/support/DffBuilder.h"
+#include "tests/support/DsfBuilder.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveBuilder.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace sonavel {
@@ -239,6 +241,65 @@ TEST_F(PluginWavPackTest, DsdPlaysThroughTheFileWriterNativelyAndAsDopLikeItsDsd
     const auto want = test::PlayedWords(words, count);
     ASSERT_EQ(want.size(), count);
     EXPECT_EQ(test::PlayedWords(test::ReadWrittenStream(dop.output), count), want);
+}
+
+// Two halves of one recording, each a whole number of 1/75 s frames, in two different containers:
+// the second joins the first in one stream, natively and as DoP, and every byte of both reaches
+// the device once, in order, as when the recording plays from one file.
+TEST_F(PluginWavPackTest, DsdJoinsDsfAndDsdiffNeighboursWithoutLosingAByte)
+{
+    const uint16_t channels = 2;
+    constexpr size_t kFrameBytes = 2822400 / 8 / 75;
+    const auto sound = DsdSound(channels, 45 * kFrameBytes);
+    const auto cut = static_cast<std::ptrdiff_t>(20 * kFrameBytes * channels);
+    const std::vector<std::vector<uint8_t>> halves{{sound.begin(), sound.begin() + cut},
+                                                   {sound.begin() + cut, sound.end()}};
+    using Maker = std::function<std::filesystem::path(const std::string&, const std::vector<uint8_t>&)>;
+    const Maker dff = [&](const std::string& name, const std::vector<uint8_t>& part) {
+        return dir_.Write(name + ".dff", test::DffBuilder().Properties(2822400, channels).Sound(part).Build());
+    };
+    const Maker dsf = [&](const std::string& name, const std::vector<uint8_t>& part) {
+        std::vector<std::vector<uint8_t>> perChannel(channels);
+        for (size_t k = 0; k < part.size(); ++k) {
+            perChannel[k % channels].push_back(part[k]);
+        }
+        // 8 bits per sample: the file holds the bytes in the order they are played.
+        return dir_.Write(name + ".dsf", test::DsfBuilder({channels, channels, 2822400, 8}, perChannel).Build());
+    };
+    const Maker wv = [&](const std::string& name, const std::vector<uint8_t>& part) {
+        return Compress(dff(name + "-source", part), name);
+    };
+    const auto whole = dff("whole", sound);
+    const auto dopReference = test::Render(dir_, "dop-whole", {whole}, {"--dsd", "dop"});
+    ASSERT_EQ(dopReference.result.status, 0) << dopReference.result.err;
+    // The 0.1 s of DoP silence before the stream, then the recording.
+    const size_t dopCount = (2822400 / 16 / 10 + sound.size() / channels / 2) * channels;
+    const auto dopWords = test::PlayedWords(test::ReadWrittenStream(dopReference.output), dopCount);
+    ASSERT_EQ(dopWords.size(), dopCount);
+
+    struct Pair {
+        std::string name;
+        const Maker* first;
+        const Maker* second;
+    };
+    for (const Pair& pair : {Pair{"dsf-wv", &dsf, &wv}, Pair{"dff-wv", &dff, &wv}, Pair{"wv-dsf", &wv, &dsf},
+                             Pair{"wv-dff", &wv, &dff}}) {
+        SCOPED_TRACE(pair.name);
+        const std::vector<std::filesystem::path> files{(*pair.first)(pair.name + "-1", halves[0]),
+                                                       (*pair.second)(pair.name + "-2", halves[1])};
+        const auto native = test::Render(dir_, pair.name + "-native", files, {"--dsd", "native", "--type", "33"});
+        ASSERT_EQ(native.result.status, 0) << native.result.err;
+        EXPECT_FALSE(native.restarted);
+        const auto carried = test::DsdiffSound(native.output);
+        const auto start = std::find_if(carried.begin(), carried.end(), [](uint8_t b) { return b != 0x96; });
+        ASSERT_GE(static_cast<size_t>(carried.end() - start), sound.size());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), start));
+
+        const auto dop = test::Render(dir_, pair.name + "-dop", files, {"--dsd", "dop"});
+        ASSERT_EQ(dop.result.status, 0) << dop.result.err;
+        EXPECT_FALSE(dop.restarted);
+        EXPECT_EQ(test::PlayedWords(test::ReadWrittenStream(dop.output), dopCount), dopWords);
+    }
 }
 
 TEST_F(PluginWavPackTest, HostileFilesAreRefusedOrPlayWhatIsSound)
