@@ -92,7 +92,11 @@ std::unique_ptr<RenderOutput> RenderOutput::Claim(const std::filesystem::path& o
         *problem = "not a regular file";
         return nullptr;
     }
-    std::string working = (folder / ("." + target->filename().string() + ".XXXXXX")).string();
+    // A hidden name of the output's own, made unique by mkdtemp.
+    std::string hidden = ".";
+    hidden += target->filename().string();
+    hidden += ".XXXXXX";
+    std::string working = (folder / hidden).string();
     if (::mkdtemp(working.data()) == nullptr) {
         *problem = std::strerror(errno);
         return nullptr;
