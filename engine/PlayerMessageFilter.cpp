@@ -102,6 +102,13 @@ std::optional<ThreadMessage> CThrAudioPlayMessageFilter::Take(std::initializer_l
     return std::nullopt;
 }
 
+bool CThrAudioPlayMessageFilter::Contains(std::initializer_list<uint32_t> kinds) const
+{
+    return std::any_of(records_.begin(), records_.end(), [kinds](const Record& record) {
+        return !record.dropped && std::find(kinds.begin(), kinds.end(), record.message.message) != kinds.end();
+    });
+}
+
 std::optional<ThreadMessage> CThrAudioPlayMessageFilter::TakeAll(uint32_t kind)
 {
     std::optional<ThreadMessage> newest;

@@ -28,6 +28,8 @@ public:
     ThreadMessage PopFront();
     // Removes and returns the first waiting message of one of the kinds.
     std::optional<ThreadMessage> Take(std::initializer_list<uint32_t> kinds);
+    // Whether a message of one of the kinds waits.
+    bool Contains(std::initializer_list<uint32_t> kinds) const;
     // Removes every waiting message of the kind; returns the newest of them.
     std::optional<ThreadMessage> TakeAll(uint32_t kind);
     void RemoveAll(uint32_t kind);

@@ -23,6 +23,8 @@ inline constexpr uint32_t WM_PLAYER_PLAYLIST_CHANGED = WM_APP + 121;
 inline constexpr uint32_t WM_PLAYER_SLOT_FED = WM_APP + 122;
 // From a loader: the first data of a track is there (the playback thread may be waiting for it).
 inline constexpr uint32_t WM_PLAYER_FIRST_DATA = WM_APP + 123;
+// From the feeder: the queues of a starting stream hold enough for the device to start.
+inline constexpr uint32_t WM_PLAYER_PRIMED = WM_APP + 124;
 
 inline constexpr intptr_t kPlayDeselectAll = 1;
 inline constexpr intptr_t kPlayForceRestart = 2;

@@ -417,6 +417,38 @@ bool CThrAudioPlay::WaitForPlayedOut()
     }
 }
 
+int32_t CThrAudioPlay::StartRenderer(const MusicTrackInfo& entry, const WAVEFORMATEX& format, bool paused)
+{
+    const int32_t started = renderer_->StartOutput(entry, format.wBitsPerSample, paused, format.nSamplesPerSec);
+    if (started != CWaveDataPlay::kOutputStarting || !WaitForPrimed()) {
+        return started;
+    }
+    return renderer_->StartPlaying();
+}
+
+bool CThrAudioPlay::WaitForPrimed()
+{
+    // A run of short tracks is fed faster than this thread could prepare them after the start,
+    // and the device's first fill takes more than the first of them: they are prepared here, so
+    // that the fill finds them queued. A request that cuts ends the wait and is carried out on a
+    // running output.
+    const auto deadline = renderer_->PrimeDeadline();
+    for (;;) {
+        while (filter_.Take({WM_PLAYER_SLOT_FED})) {
+            PrepareBehind();
+        }
+        filter_.RemoveAll(WM_PLAYER_PRIMED);
+        if (renderer_->IsPrimed() || std::chrono::steady_clock::now() >= deadline ||
+            filter_.Contains(kCuttingRequests)) {
+            return true;
+        }
+        queue_->WaitUntil(deadline);
+        if (!DrainQueue()) {
+            return false;
+        }
+    }
+}
+
 void CThrAudioPlay::HandSlotFormat(int slotValue)
 {
     const auto analyzer = slots_.Analyzer(slotValue);
@@ -507,8 +539,7 @@ void CThrAudioPlay::OnPlay(int32_t entryIndex, int32_t deselectAll, bool force, 
     if (!IsCdMode() && prepareAhead && slots_.IsStreaming() && store.GetEntryCount() >= 2) {
         PrepareNext(PrepareVariant::AfterPlay);
     }
-    const WAVEFORMATEX format = analyzer->Format();
-    if (renderer_->StartOutput(entry, format.wBitsPerSample, false, format.nSamplesPerSec) == -1) {
+    if (StartRenderer(entry, analyzer->Format(), false) == -1) {
         store.MarkPlayed(entryIndex);
         lastLoaded_.reset();
         SendTrackText(entry, deselectAll);
@@ -578,7 +609,7 @@ void CThrAudioPlay::OnSeek(uint32_t seconds)
     }
     PrepareNext(PrepareVariant::AfterSeekOrEdit);
     const bool paused = playState_ == kPlayPaused;
-    renderer_->StartOutput(entry, format.wBitsPerSample, paused, format.nSamplesPerSec);
+    StartRenderer(entry, format, paused);
     if (paused) {
         renderer_->PauseToggle();
     }

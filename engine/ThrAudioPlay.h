@@ -127,6 +127,11 @@ private:
     // After the end of a stream's last track: waits until the device has played it, carrying out
     // pauses meanwhile; false when a request that cuts was carried out instead.
     bool WaitForPlayedOut();
+    // Starts the output for the track: the device starts once the feeder has queued enough, and
+    // meanwhile the tracks it took whole make room for those after them. The renderer's result.
+    int32_t StartRenderer(const MusicTrackInfo& entry, const WAVEFORMATEX& format, bool paused);
+    // The wait before a device starts; false when the thread is to quit.
+    bool WaitForPrimed();
     // Announces the track opened in the slot to the renderer.
     void HandSlotFormat(int slotValue);
     void PrepareNext(PrepareVariant variant);

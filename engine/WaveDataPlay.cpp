@@ -16,7 +16,7 @@ namespace {
 
 std::atomic<CWaveDataPlay*> activeRenderer{nullptr};
 
-constexpr uint32_t kPrimedWaitMs = 100;
+constexpr std::chrono::milliseconds kPrimedWait{100};
 constexpr int kMaxDriverStarts = 2;
 constexpr int kFlushWaitMs = 1000;
 // A rest never asks for less than this: the position moves in steps of the driver's writes.
@@ -345,8 +345,19 @@ int32_t CWaveDataPlay::StartOutput(
         StartTimer();
         return 0;
     }
-    primed_.Wait(kPrimedWaitMs);
-    if (StartDriver(nativeDsd, dop) != 0) {
+    primeDeadline_ = std::chrono::steady_clock::now() + kPrimedWait;
+    startNativeDsd_ = nativeDsd;
+    startDop_ = dop;
+    return kOutputStarting;
+}
+
+int32_t CWaveDataPlay::StartPlaying()
+{
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(primeDeadline_ - std::chrono::steady_clock::now());
+    if (rest.count() > 0) {
+        primed_.Wait(static_cast<uint32_t>(rest.count()));
+    }
+    if (StartDriver(startNativeDsd_, startDop_) != 0) {
         currentRate_ = 0.0;
         events_.PostToPlayer(WM_PLAYER_TRACK_END, 1, 0);
         return -1;

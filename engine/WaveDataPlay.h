@@ -68,8 +68,18 @@ public:
     // Channels and block align come with the call as the playback thread has them; the feeder
     // reads both from the slot's own format.
     void SetSlotFormat(uint32_t channels, uint32_t blockAlign, bool prepareAhead, int slot, double rate, bool isDsd);
-    // 0 started; -1 refused or failed (the track end or stop message is posted).
+    // Opens the device for the stream and starts the feeder: 0 when it starts paused (it is then
+    // ready), kOutputStarting when StartPlaying is to start the device, -1 refused or failed (the
+    // track end or stop message is posted).
+    static constexpr int32_t kOutputStarting = 1;
     int32_t StartOutput(const MusicTrackInfo& entry, uint32_t bitsPerSample, bool startPaused, double rate);
+    // Whether the feeder has queued enough for the starting stream's device to start (it posts
+    // WM_PLAYER_PRIMED then), and until when the start waits for that at most.
+    bool IsPrimed() const { return primed_.IsSet(); }
+    std::chrono::steady_clock::time_point PrimeDeadline() const { return primeDeadline_; }
+    // Starts the device of the stream StartOutput opened, once primed or at the deadline: 0, or
+    // -1 when the driver fails to start (the track end message is posted).
+    int32_t StartPlaying();
     // 2 paused, 1 playing.
     int32_t PauseToggle();
     void StopOutput(OutputStop stop);
@@ -202,6 +212,9 @@ private:
     void EmptyQueues(Slot& slot);
 
     void FeederRun();
+    // The starting stream may start: sets primed_ and tells the playback thread, which waits in
+    // its queue meanwhile.
+    void Prime();
     bool PushChunks(int slot, int channels, std::array<ChunkWords, kMaxOutputChannels>& chunks, uint32_t bytes,
         bool endMarker);
     bool ServeFlushRequests(int& slot, bool& formatLoaded);
@@ -265,8 +278,12 @@ private:
     // Paused by the driver itself, which keeps what the device had not played: the stream is still
     // the driver's to continue or to stop.
     std::atomic<bool> driverPaused_{false};
-    // The feeder queued enough for the driver's start.
+    // The feeder queued enough for the driver's start; set by Prime alone.
     Event primed_{true, false};
+    // Written by StartOutput, read by StartPlaying on the same (playback) thread.
+    std::chrono::steady_clock::time_point primeDeadline_{};
+    bool startNativeDsd_ = false;
+    bool startDop_ = false;
     // Set by the first buffer switch that took data since the start; underruns count after it.
     bool dataConsumed_ = false;
     std::atomic<uint64_t> underruns_{0};

@@ -21,6 +21,14 @@ constexpr uint64_t kMaxScratchBytes = 64u << 20;
 
 } // namespace
 
+void CWaveDataPlay::Prime()
+{
+    if (!primed_.IsSet()) {
+        primed_.Set();
+        events_.PostToPlayer(WM_PLAYER_PRIMED, 0, 0);
+    }
+}
+
 bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kMaxOutputChannels>& chunks,
     uint32_t bytes, bool endMarker)
 {
@@ -44,7 +52,7 @@ bool CWaveDataPlay::PushChunks(int slot, int channels, std::array<ChunkWords, kM
                     }
                 }
                 if (target.queues[0].Size() > kPrimedChunks) {
-                    primed_.Set();
+                    Prime();
                 }
                 feederWake_.ForgetRoom();
                 break;
@@ -223,7 +231,7 @@ void CWaveDataPlay::FeederRun()
         slot = 1 - slot;
         filled = 0;
     }
-    primed_.Set();
+    Prime();
     {
         std::lock_guard guard(flushMutex_);
         feederRunning_ = false;

@@ -81,7 +81,8 @@ TEST_P(DsdUnderrunTest, TheGapIsDsdSilenceAndTheStreamGoesOnUnbroken)
     track.Deliver(Frames(channels, 0, words));
     renderer.SetSlotFormat(kChannels, 4 * kChannels, true, false, kWordRate, true);
     MusicTrackInfo entry;
-    ASSERT_EQ(renderer.StartOutput(entry, 32, false, kWordRate), 0);
+    ASSERT_EQ(renderer.StartOutput(entry, 32, false, kWordRate), CWaveDataPlay::kOutputStarting);
+    ASSERT_EQ(renderer.StartPlaying(), 0);
     for (size_t run = 1; run < kRuns; ++run) {
         const uint64_t underruns = renderer.Underruns();
         ASSERT_TRUE(test::Eventually([&] { return renderer.Underruns() > underruns; }));

@@ -88,7 +88,8 @@ void Start(CWaveDataPlay& renderer, const test::ScriptedSlot& slot)
     const WAVEFORMATEX& format = slot.Format();
     renderer.SetSlotFormat(format.nChannels, format.nBlockAlign, true, 0, kRate, false);
     MusicTrackInfo entry;
-    ASSERT_EQ(renderer.StartOutput(entry, 16, false, kRate), 0);
+    ASSERT_EQ(renderer.StartOutput(entry, 16, false, kRate), CWaveDataPlay::kOutputStarting);
+    ASSERT_EQ(renderer.StartPlaying(), 0);
 }
 
 TEST(FeederEndTest, TheLastBlockThatArrivesAsTheFeederLooksIsPlayed)

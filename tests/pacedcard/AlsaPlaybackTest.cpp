@@ -484,6 +484,24 @@ TEST_F(AlsaPlaybackTest, CardsThatCannotPlayAreErrorsNotHangs)
     }
 }
 
+// A run of tracks each shorter than the device's buffer joins without a gap from the first
+// track of the stream on, not only later in an album.
+TEST_F(AlsaPlaybackTest, ShortTracksJoinWithoutAGapFromTheStreamsFirstTrack)
+{
+    std::vector<uint8_t> album;
+    for (int track = 0; track < 10; ++track) {
+        const auto samples = AddWave(std::to_string(track) + ".wav", 48000, 24, 0.05);
+        album.insert(album.end(), samples.begin(), samples.end());
+    }
+    test::PacedCardOptions options;
+    options.formats = "S24_3LE";
+    const auto result = Play(options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(card_->Configurations(), std::vector<std::string>{"S24_3LE 48000 2"});
+    ExpectPlayed(card_->Recording(), album, 6);
+    EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();
+}
+
 TEST_F(AlsaPlaybackTest, NaturalEndsThatStartTheOutputAnewPlayEveryTrackWhole)
 {
     // Each of these starts the output anew for the next track after a track's natural end; the
