@@ -60,4 +60,19 @@ size_t ChunkQueue::CountAfterEndMarker() const noexcept
     return 0;
 }
 
+size_t ChunkQueue::WordsBeforeEnd(size_t limit, bool& endMet) const noexcept
+{
+    endMet = false;
+    size_t words = 0;
+    for (size_t at = 0; at < size_ && words < limit; ++at) {
+        const Chunk& chunk = ring_[(head_ + at) % ring_.size()];
+        if (chunk.IsEndMarker()) {
+            endMet = true;
+            break;
+        }
+        words += chunk.bytes / 4;
+    }
+    return std::min(words, limit);
+}
+
 } // namespace sonavel

@@ -49,6 +49,9 @@ public:
     Chunk PopBack() noexcept;
     // How many chunks are queued behind the first end marker.
     size_t CountAfterEndMarker() const noexcept;
+    // The words queued before the first end marker, counted up to `limit`; endMet tells whether
+    // the count stopped at a marker.
+    size_t WordsBeforeEnd(size_t limit, bool& endMet) const noexcept;
 
 private:
     std::vector<Chunk> ring_;

@@ -308,6 +308,9 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
         break;
     case WM_PLAYER_TRACK_END:
         OnTrackEnd(static_cast<uint32_t>(message.wParam), message.lParam);
+        if (message.wParam == 0 && message.lParam != 0) {
+            renderer_->Answered();
+        }
         break;
     case WM_PLAYER_OUTPUT_CHANGED:
         OnOutputChanged();
@@ -323,6 +326,7 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
         break;
     case WM_PLAYER_SLOT_FED:
         PrepareBehind();
+        renderer_->Answered();
         break;
     default:
         break;
@@ -436,6 +440,7 @@ bool CThrAudioPlay::WaitForPrimed()
     for (;;) {
         while (filter_.Take({WM_PLAYER_SLOT_FED})) {
             PrepareBehind();
+            renderer_->Answered();
         }
         filter_.RemoveAll(WM_PLAYER_PRIMED);
         if (renderer_->IsPrimed() || std::chrono::steady_clock::now() >= deadline ||

@@ -490,6 +490,7 @@ void CWaveDataPlay::StopOutput(OutputStop stop)
     heardSamples_ = 0;
     streamEnd_ = -1;
     switchEnds_ = 0;
+    owedAnswers_ = 0;
     streamEndKind_ = 0;
     lastReportedSeconds_ = -1;
     if (stop != OutputStop::Seek) {
@@ -571,6 +572,9 @@ AsioLong CWaveDataPlay::OnAsioMessage(AsioLong selector, AsioLong value, void*, 
         return 1;
     case kAsioNoMusicYet:
         if (CWaveDataPlay* self = activeRenderer) {
+            // A device without a clock that waits for the music asks here instead of calling
+            // back: it is there, and the watchdog must not take it for lost.
+            self->NoteSwitch();
             return self->HasNoMusicYet() ? 1 : 0;
         }
         return 0;

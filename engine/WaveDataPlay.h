@@ -93,6 +93,9 @@ public:
     // the track being played from it) and waits until the feeder let go of it.
     void RequestFlush(int slot, bool afterTrackEnd = false);
     void ClearSlotQueues(int slot);
+    // The playback thread has handled a move into a next track or a track fed whole (and announced
+    // what follows, if anything does).
+    void Answered() noexcept;
     // Data was put into the slot's container, or the slot left the idle state: wakes the feeder
     // when it waits for that slot.
     void SlotDataReady(int slot) noexcept { feederWake_.DataReady(slot & 1); }
@@ -203,7 +206,10 @@ private:
         const std::array<bool, 2>& joinable, std::array<int, 2> announced, HalfFill* fill) noexcept;
     void FillSilence(int channel, bool dop, bool nativeDsd, uint8_t* target, size_t bytes) noexcept;
     bool SlotStarving(const Slot& slot) const noexcept;
-    // Whether a buffer switch now would write only silence after music began: an underrun, or the
+    // Whether what is queued falls short of the next half on some channel while the stream goes
+    // on: the track played and the one joined after its end (both locks held).
+    bool HalfStarves() const noexcept;
+    // Whether a buffer switch now would write silence after music began: an underrun, or the
     // rest of a stream whose last track has ended.
     bool HasNoMusicYet() noexcept;
     void FillAllWithSilence(bool nativeDsd, bool dop);
@@ -293,6 +299,9 @@ private:
     std::atomic<uint64_t> streamSamples_{0};
     std::atomic<int64_t> streamEnd_{-1};
     std::atomic<uint32_t> switchEnds_{0};
+    // Moves into a next track and tracks fed whole that the playback thread has not answered
+    // yet: each may make it announce the track after them.
+    std::atomic<int> owedAnswers_{0};
     // The stream's end kind + 1; 0 while no end is waiting.
     std::atomic<uint32_t> streamEndKind_{0};
     std::atomic<bool> deviceLost_{false};

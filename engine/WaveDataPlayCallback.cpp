@@ -200,7 +200,38 @@ bool CWaveDataPlay::HasNoMusicYet() noexcept
         return true;
     }
     std::lock_guard queues(queueLock_);
-    return SlotStarving(slots_[renderSlot_]);
+    return HalfStarves();
+}
+
+bool CWaveDataPlay::HalfStarves() const noexcept
+{
+    // A DoP stream sends each queued word as two samples.
+    const bool dop = playingDsd_ && !nativeMode_;
+    const auto half = static_cast<size_t>(dop ? (preferredSize_ + 1) / 2 : preferredSize_);
+    for (int channel = 0; channel < outputBuffers_; ++channel) {
+        size_t need = half;
+        int slot = renderSlot_;
+        for (int step = 0; step < 2 && need > 0; ++step) {
+            const Slot& from = slots_[slot];
+            need -= std::min<size_t>(need, from.consumers[channel].remainingWords);
+            bool endMet = false;
+            need -= from.queues[channel].WordsBeforeEnd(need, endMet);
+            if (need > 0 && !endMet) {
+                return true;
+            }
+            // At the track's end the stream goes on with the track announced in the other slot,
+            // or ends there; while the playback thread has not answered the last track ends, what
+            // follows is not known yet.
+            slot = 1 - slot;
+            if (slots_[slot].announced == 0 && owedAnswers_ > 0) {
+                return true;
+            }
+            if (!Joinable(slot) || slots_[slot].announced == 0) {
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 void CWaveDataPlay::NoteHeard(uint64_t handed) noexcept
@@ -241,10 +272,8 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
     const bool nativeDsd = nativeMode_ && playingDsd_;
     const bool dop = playingDsd_ && !nativeDsd;
     const bool playing = slots_[current].endCountdown < 0;
-    if (playing && starving && dataConsumed_) {
-        ++underruns_;
-    }
     HalfFill fill;
+    bool silenceWritten = false;
     const int last = outputBuffers_ - 1;
     for (int channel = 0; channel < outputBuffers_; ++channel) {
         const SampleTypeRow* row = typeRows_[channel];
@@ -260,9 +289,15 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         }
         if (written < bytes) {
             FillSilence(channel, dop, nativeDsd, target + written, bytes - written);
+            silenceWritten = true;
         }
     }
     const uint64_t samples = fill.samples;
+    // Silence inside the music, by a queue that ran dry before or during this half, is an
+    // underrun; silence after the stream's last sample is its end.
+    if (playing && silenceWritten && !fill.finalEnded && (dataConsumed_ || samples > 0)) {
+        ++underruns_;
+    }
     if (samples > 0) {
         dataConsumed_ = true;
         deliveredSamples_ += samples;
@@ -305,6 +340,7 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
         endKind = slot.endKind;
     }
     if (switches > 0) {
+        owedAnswers_.fetch_add(switches);
         switchEnds_.fetch_add(static_cast<uint32_t>(switches), std::memory_order_release);
     }
     if (ended) {
@@ -313,6 +349,13 @@ void CWaveDataPlay::BufferSwitch(AsioLong index) noexcept
     guard.unlock();
     if (switches > 0 || ended) {
         events_.WakePlayer();
+    }
+}
+
+void CWaveDataPlay::Answered() noexcept
+{
+    int owed = owedAnswers_.load();
+    while (owed > 0 && !owedAnswers_.compare_exchange_weak(owed, owed - 1)) {
     }
 }
 

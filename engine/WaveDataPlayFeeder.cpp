@@ -224,6 +224,7 @@ void CWaveDataPlay::FeederRun()
         if (slotSource_.IsStreaming()) {
             // The slot can take the track after the next one while this one still plays.
             slotSource_.SetSlotIdle(slot);
+            owedAnswers_.fetch_add(1);
             events_.PostToPlayer(WM_PLAYER_SLOT_FED, static_cast<uintptr_t>(slot), 0);
         }
         formatLoaded = false;

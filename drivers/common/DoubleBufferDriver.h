@@ -88,6 +88,7 @@ protected:
     // Waits until the time or until a stop or a pause is asked; false when stopping.
     bool WaitUntil(std::chrono::steady_clock::time_point time);
     bool StopRequested() const { return stopRequested_; }
+    bool PauseRequested() const { return pauseRequested_; }
     // Callback thread, between writes to the device: while a pause is asked, pauses the device and
     // holds until a resume or a stop. False when the device failed to pause or to resume.
     bool HoldWhilePaused();

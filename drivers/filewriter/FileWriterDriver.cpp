@@ -12,7 +12,6 @@ namespace sonavel {
 namespace {
 
 // How long an unpaced device waits for the host's data at most, and how often it looks.
-constexpr std::chrono::milliseconds kUnpacedDataWait{250};
 constexpr std::chrono::milliseconds kUnpacedDataPoll{1};
 
 bool IsDsdType(int32_t type)
@@ -199,16 +198,12 @@ bool FileWriterDriver::HostHasNoMusicYet() const
 bool FileWriterDriver::AwaitPeriod()
 {
     if (settings_.speed <= 0) {
-        // Without a clock the device waits for the host's music rather than record silence that a
-        // paced device would have played in a moment; the wait is bounded below the host's
-        // watchdog, which takes a device that calls back no more for a lost one.
-        const auto start = std::chrono::steady_clock::now();
-        auto now = start;
-        while (now - start < kUnpacedDataWait && HostHasNoMusicYet()) {
-            if (!WaitUntil(now + kUnpacedDataPoll)) {
+        // Without a clock the device waits for the host's music as long as the host says more is
+        // coming, rather than record silence inside it; asking tells the host the device is there.
+        while (!PauseRequested() && HostHasNoMusicYet()) {
+            if (!WaitUntil(std::chrono::steady_clock::now() + kUnpacedDataPoll)) {
                 return false;
             }
-            now = std::chrono::steady_clock::now();
         }
         return !StopRequested();
     }

@@ -6,16 +6,11 @@
 #include "tests/engine/DsdStreams.h"
 #include "tests/engine/PlaybackTestHarness.h"
 #include "tests/engine/StreamOracle.h"
+#include "tests/support/BusyCores.h"
 #include "tests/support/Mp3Fixtures.h"
 #include "tests/support/Shell.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace sonavel {
 namespace {
@@ -42,37 +37,6 @@ struct StressRow {
     uint16_t channels = 2;
     uint16_t bits = 16;
     bool isFloat = false;
-};
-
-// Two loops that keep both cores busy for as long as they live.
-class BusyCores {
-public:
-    BusyCores()
-    {
-        for (pid_t& pid : pids_) {
-            char sh[] = "sh";
-            char c[] = "-c";
-            char loop[] = "while :; do :; done";
-            char* argv[] = {sh, c, loop, nullptr};
-            if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) != 0) {
-                pid = 0;
-            }
-        }
-    }
-    BusyCores(const BusyCores&) = delete;
-    BusyCores& operator=(const BusyCores&) = delete;
-    ~BusyCores()
-    {
-        for (const pid_t pid : pids_) {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-
-private:
-    pid_t pids_[2] = {0, 0};
 };
 
 struct Album {
@@ -217,7 +181,7 @@ TEST_P(GaplessStressTest, TheOutputIsTheAlbumInOneStream)
 
 TEST_P(GaplessStressTest, TheOutputIsTheAlbumAtRealTimeWhileBothCoresAreBusy)
 {
-    const BusyCores busy;
+    const test::BusyCores busy;
     PlayAlbum(GetParam(), 1);
 }
 

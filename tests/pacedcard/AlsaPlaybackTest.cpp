@@ -1,4 +1,5 @@
 #include "tests/pacedcard/PacedCardSetup.h"
+#include "tests/support/BusyCores.h"
 #include "tests/support/DffBuilder.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,7 +16,6 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sonavel {
@@ -27,35 +26,6 @@ constexpr bool kSanitizedBuild = true;
 #else
 constexpr bool kSanitizedBuild = false;
 #endif
-
-// Two processes that keep both cores busy for the scope's lifetime.
-class BusyCores {
-public:
-    BusyCores()
-    {
-        for (pid_t& child : children_) {
-            child = fork();
-            if (child == 0) {
-                execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-        }
-    }
-    BusyCores(const BusyCores&) = delete;
-    BusyCores& operator=(const BusyCores&) = delete;
-    ~BusyCores()
-    {
-        for (const pid_t child : children_) {
-            if (child > 0) {
-                kill(child, SIGKILL);
-                waitpid(child, nullptr, 0);
-            }
-        }
-    }
-
-private:
-    pid_t children_[2] = {};
-};
 
 // Bytes that are never the silence of any output format, varying from byte to byte.
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
@@ -434,7 +404,7 @@ TEST_F(AlsaPlaybackTest, NoUnderrunsAtHighRatesEvenWithBothCoresBusy)
             }
             test::PacedCardOptions options;
             options.formats = c.formats;
-            const auto load = busy ? std::make_unique<BusyCores>() : nullptr;
+            const auto load = busy ? std::make_unique<test::BusyCores>() : nullptr;
             const auto result = Play(options, c.args);
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(card_->Underruns(), 0u) << card_->Log();

@@ -1,3 +1,4 @@
+#include "tests/support/BusyCores.h"
 #include "tests/support/WrittenStream.h"
 #include "tests/tools/CliFixture.h"
 
@@ -155,11 +156,14 @@ TEST(StopAndReportTest, RenderNamesWhatDoesNotReachTheDeviceWholeAndRefusesPcmAs
     EXPECT_EQ(wide.err, "sonavel-cli: b.wav: 24-bit samples cut to 16 bits by the device's sample type\n");
 }
 
+// With both cores busy the music comes late and unevenly; a device without a clock waits for it:
+// one stream, one lead-in, no silence inside, and the closing line counts no underrun.
 TEST(StopAndReportTest, UnpacedRenderWritesNoSilenceWhileWaitingForTheMusic)
 {
+    const test::BusyCores busy;
     CliFixture dir;
     std::vector<std::string> args{"render", "--speed", "0", "--out", (dir / "o.wav").string()};
-    constexpr size_t kTracks = 30;
+    constexpr size_t kTracks = 60;
     constexpr size_t kFrames = 2205;
     for (size_t i = 0; i < kTracks; ++i) {
         std::string name = std::to_string(100 + i);
@@ -168,10 +172,10 @@ TEST(StopAndReportTest, UnpacedRenderWritesNoSilenceWhileWaitingForTheMusic)
     }
     const auto result = dir.Cli(args);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("tracks: 30, underruns: 0,"), std::string::npos) << result.out;
-    // Each start of the output may lead in with 0.1 s and end within a buffer; anything beyond is
-    // silence written while the music was on its way.
-    EXPECT_LE(test::ReadWrittenStream(dir / "o.wav").Frames(), kTracks * (kFrames + 4410 + 2 * 512));
+    EXPECT_NE(result.out.find("tracks: 60, underruns: 0,"), std::string::npos) << result.out;
+    // The stream leads in with 0.1 s and ends within a buffer; anything beyond is silence written
+    // while the music was on its way, or a new start of the output with its lead-in.
+    EXPECT_LE(test::ReadWrittenStream(dir / "o.wav").Frames(), kTracks * kFrames + 4410 + 2 * 512);
     EXPECT_EQ(test::MusicFrames(dir / "o.wav"), kTracks * kFrames);
 }
 
