@@ -1,5 +1,7 @@
-// Files whose frames are damaged in the middle, as the program files made by the usual encoders
-// get damaged on disk: played to the file writer through sonavel-cli as a user would play them.
+// Files whose frames are damaged in the middle, as files made by the usual encoders get damaged on
+// disk: played to the file writer through sonavel-cli as a user plays them, and read through the
+// plug-in as any host reads it.
+#include "tests/plugins/HostedPlugins.h"
 #include "tests/plugins/RenderedPlayback.h"
 #include "tests/plugins/ToneSamples.h"
 #include "tests/support/Shell.h"
@@ -11,8 +13,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace sonavel {
 namespace {
@@ -28,15 +32,38 @@ void PrintTo(const DamageCase& c, std::ostream* out)
     *out << c.extension;
 }
 
-class DamagedFramesTest : public ::testing::TestWithParam<DamageCase> {
-protected:
-    test::TempDir dir_;
-};
-
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kFrames = 6 * kRate;
 // The longest block the encoders write by default at this rate (a FLAC frame holds 4096).
 constexpr uint64_t kBlockFrames = 11025;
+
+// A tone of 16-bit stereo encoded by the case's program, whole and with 40 bytes inverted at a
+// third and at two thirds of the file.
+class DamagedFramesTest : public ::testing::TestWithParam<DamageCase> {
+protected:
+    void SetUp() override
+    {
+        const DamageCase& c = GetParam();
+        samples_ = test::ToneSamples({16, 2, kRate}, kFrames);
+        const auto wave =
+            dir_.Write("tone.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(samples_).Build());
+        whole_ = dir_.Path() / (std::string("tone.") + c.extension);
+        ASSERT_TRUE(
+            test::Shell(std::string(c.encodeTo) + " " + test::Quoted(whole_) + " " + test::Quoted(wave)));
+        auto bytes = test::ReadFileBytes(whole_);
+        for (const size_t at : {bytes.size() / 3, bytes.size() * 2 / 3}) {
+            std::for_each(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + 40),
+                          [](uint8_t& b) { b ^= 0xFF; });
+        }
+        damaged_ = dir_.Write(std::string("damaged.") + c.extension, bytes);
+    }
+
+    test::TempDir dir_;
+    std::vector<uint8_t> samples_;
+    std::filesystem::path whole_;
+    std::filesystem::path damaged_;
+};
 
 // "m:ss.mmm" of a sample frame, as the message gives it.
 std::string TimeText(uint64_t frame)
@@ -51,34 +78,20 @@ std::string TimeText(uint64_t frame)
 
 TEST_P(DamagedFramesTest, WhatDecodesPlaysInPlaceAndTheFirstDamageIsNamedOnce)
 {
-    const DamageCase& c = GetParam();
-    const test::PcmLayout layout{16, 2, kRate};
-    const auto samples = test::ToneSamples(layout, kFrames);
-    const auto wave =
-        dir_.Write("tone.wav", test::WaveBuilder().Format(1, 2, kRate, 16).Data(samples).Build());
-    const auto file = dir_.Path() / (std::string("tone.") + c.extension);
-    ASSERT_TRUE(test::Shell(std::string(c.encodeTo) + " " + test::Quoted(file) + " " + test::Quoted(wave)));
-    const auto expected = test::ExpectedWords(samples, 16);
+    const auto expected = test::ExpectedWords(samples_, 16);
 
     // The whole file plays bit-exact and nothing is said.
-    const auto whole = test::Render(dir_, "whole", {file}, {"--speed", "0"});
+    const auto whole = test::Render(dir_, "whole", {whole_}, {"--speed", "0"});
     ASSERT_EQ(whole.result.status, 0) << whole.result.err;
     EXPECT_EQ(whole.result.err, "");
     EXPECT_EQ(test::PlayedWords(test::ReadWrittenStream(whole.output), expected.size()), expected);
 
-    // 40 bytes inverted at a third and at two thirds of the file.
-    auto bytes = test::ReadFileBytes(file);
-    for (const size_t at : {bytes.size() / 3, bytes.size() * 2 / 3}) {
-        std::for_each(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 40), [](uint8_t& b) { b ^= 0xFF; });
-    }
-    const auto damaged = dir_.Write(std::string("damaged.") + c.extension, bytes);
-    const auto rendered = test::Render(dir_, "damaged", {damaged}, {"--speed", "0"});
+    const auto rendered = test::Render(dir_, "damaged", {damaged_}, {"--speed", "0"});
     EXPECT_EQ(rendered.result.status, 1);
 
     // One line names the file and the time and frame where its damage begins.
     const std::string& err = rendered.result.err;
-    const std::string line = "sonavel-cli: " + damaged.string() + ": Audio file is damaged at ";
+    const std::string line = "sonavel-cli: " + damaged_.string() + ": Audio file is damaged at ";
     ASSERT_EQ(err.rfind(line, 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     const size_t frameAt = err.find("(sample frame ");
@@ -98,6 +111,35 @@ TEST_P(DamagedFramesTest, WhatDecodesPlaysInPlaceAndTheFirstDamageIsNamedOnce)
     EXPECT_LT(firstWrong, reported + kBlockFrames);
     const auto lastSecond = static_cast<std::ptrdiff_t>(2 * kRate);
     EXPECT_TRUE(std::equal(played.end() - lastSecond, played.end(), expected.end() - lastSecond));
+}
+
+TEST_P(DamagedFramesTest, APlugInReadEndsBeforeTheDamageAndTheReadFromThereSaysItIsDamaged)
+{
+    test::HostedPlugins hosted;
+    int32_t opened = PPI_FAIL;
+    const auto plugin = hosted.Open(damaged_, &opened);
+    ASSERT_TRUE(plugin);
+    ASSERT_EQ(opened, PPI_OK);
+
+    // One range over the whole file: the first read delivers the frames before the damage.
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(plugin->SetRange(0, kFrames - 1), PPI_OK);
+    ASSERT_EQ(plugin->Read(&data, &bytes), PPI_OK);
+    const auto* first = static_cast<const uint8_t*>(data);
+    EXPECT_TRUE(std::equal(first, first + bytes, samples_.begin()));
+    plugin->ReleaseReadBuffer();
+    const uint64_t damagedFrame = bytes / 4;
+    EXPECT_NEAR(static_cast<double>(damagedFrame), kFrames / 3.0, kFrames / 10.0);
+
+    // The read from there answers that the data is damaged and delivers the rest of the file, in
+    // its place: the last second as it was encoded.
+    ASSERT_EQ(plugin->SetRange(damagedFrame, kFrames - 1), PPI_OK);
+    ASSERT_EQ(plugin->Read(&data, &bytes), PPI_DAMAGED);
+    ASSERT_EQ(bytes, (kFrames - damagedFrame) * 4);
+    const auto* rest = static_cast<const uint8_t*>(data);
+    EXPECT_TRUE(std::equal(rest + bytes - 4 * kRate, rest + bytes, samples_.end() - 4 * kRate));
+    plugin->ReleaseReadBuffer();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedFramesTest,
