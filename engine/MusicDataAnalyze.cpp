@@ -60,6 +60,12 @@ int32_t CMusicDataAnalyze::ReadNext(void** block, uint32_t* bytes)
     return source_ ? source_->ReadNext(block, bytes) : kResultOutOfOrder;
 }
 
+uint64_t CMusicDataAnalyze::DamagedFrame()
+{
+    std::lock_guard guard(lock_);
+    return source_ ? source_->DamagedFrame() : 0;
+}
+
 void CMusicDataAnalyze::FreeBuffer(void* block)
 {
     std::lock_guard guard(lock_);

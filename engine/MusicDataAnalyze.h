@@ -20,6 +20,8 @@ public:
         const SourceContext& sources);
     int32_t SetRange(uint32_t first, uint32_t last, uint32_t offset);
     int32_t ReadNext(void** block, uint32_t* bytes);
+    // Where the block of the last read that answered kResultDamaged begins, in sample frames of the file.
+    uint64_t DamagedFrame();
     void FreeBuffer(void* block);
     bool IsDsd();
     bool CanPrepareAhead();

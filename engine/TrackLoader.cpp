@@ -143,6 +143,7 @@ void CTrackSlots::Load(
     }
     uint64_t loaded = 0;
     int32_t lastPercent = 1;
+    bool damageReported = false;
     while (storageReady && !outOfMemory && !loaderStop_[slot].IsSet()) {
         if (ramMode && !MemoryAllows(total, false)) {
             outOfMemory = true;
@@ -151,6 +152,16 @@ void CTrackSlots::Load(
         void* block = nullptr;
         uint32_t bytes = 0;
         result = analyzer->ReadNext(&block, &bytes);
+        if (result == kResultDamaged) {
+            // Damaged data plays as the decoder makes it; the listener learns where the damage
+            // begins, once for each load of the file however often it recurs.
+            if (!damageReported && peers_.playback != nullptr) {
+                peers_.playback->ReportError(DamagedDataMessage(
+                    analyzer->Info().path, analyzer->DamagedFrame(), format.nSamplesPerSec));
+            }
+            damageReported = true;
+            result = kResultOk;
+        }
         if (result == kResultOk && bytes == 0) {
             result = kResultEndOfRange;
         }

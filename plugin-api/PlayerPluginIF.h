@@ -43,6 +43,7 @@
 #define PPI_TOO_LARGE (-6)
 #define PPI_READ_ERROR (-7)
 #define PPI_ENDS_EARLY (-8)      // the file's audio data ends before the length the file states
+#define PPI_DAMAGED (-9)         // Read: the data is damaged from the range's first frame on (see Read)
 #define PPI_OUT_OF_ORDER (-1000)
 
 // Output modes of SetOutputMode.
@@ -80,7 +81,11 @@ public:
     virtual int32_t GetTitleArtist(void* titleBuffer, int32_t titleSize, int32_t* titleEncoding, void* artistBuffer,
                                    int32_t artistSize, int32_t* artistEncoding) = 0;
     virtual int32_t GetFormat(PpiWaveFormat* format) = 0;
-    // Delivers the range in a buffer owned by the plug-in, valid until ReleaseReadBuffer.
+    // Delivers the range in a buffer owned by the plug-in, valid until ReleaseReadBuffer. Fewer
+    // frames than the range may come; the next range starts after them. Where the decoder finds
+    // damaged data (a frame whose check fails, a lost frame), a Read ends before the first damaged
+    // frame, and the Read whose range starts there answers PPI_DAMAGED with its data delivered as
+    // for PPI_OK: what the decoder makes of the damaged frames (usually silence), and what follows.
     virtual int32_t Read(void** data, uint32_t* bytes) = 0;
     virtual int32_t ReleaseReadBuffer() = 0;
     virtual int32_t IsMultiInstance(int32_t* out) = 0;

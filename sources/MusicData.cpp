@@ -109,4 +109,9 @@ std::u16string CMusicData::PathAtFault() const
     return {};
 }
 
+uint64_t CMusicData::DamagedFrame() const
+{
+    return 0;
+}
+
 } // namespace sonavel

@@ -32,6 +32,9 @@ public:
     // The file that made the last Open fail when it is another than the one opened (an audio file
     // that a cue sheet names); empty otherwise.
     virtual std::u16string PathAtFault() const;
+    // The sample frame of the file at which the block of the last ReadNext that answered
+    // kResultDamaged begins; only sources that answer so know it.
+    virtual uint64_t DamagedFrame() const;
 
 private:
     // The last block returned, kept for the next AllocBuffer: a reader hands out one block per

@@ -47,6 +47,8 @@ int32_t CMusicDataPlugin::MapResult(int32_t pluginResult)
         return kResultReadError;
     case PPI_ENDS_EARLY:
         return kResultEndsEarly;
+    case PPI_DAMAGED:
+        return kResultDamaged;
     case PPI_OUT_OF_ORDER:
         return kResultOutOfOrder;
     default:
@@ -229,12 +231,17 @@ int32_t CMusicDataPlugin::ReadNext(void** block, uint32_t* bytes)
     if (result == PPI_OK) {
         result = plugin_->Read(&data, &delivered);
     }
-    if (result != PPI_OK) {
+    // Damaged data comes with the block the decoder made of it, which starts at the damage.
+    const bool damaged = result == PPI_DAMAGED;
+    if (result != PPI_OK && !damaged) {
         return MapResult(result);
     }
     if (delivered == 0) {
         plugin_->ReleaseReadBuffer();
         return kResultEndOfRange;
+    }
+    if (damaged) {
+        damagedFrame_ = cursor_;
     }
     const uint64_t limit = (rangeEnd_ - cursor_) * info_.format.nBlockAlign;
     const uint32_t useful = static_cast<uint32_t>(std::min<uint64_t>(delivered, limit));
@@ -249,7 +256,7 @@ int32_t CMusicDataPlugin::ReadNext(void** block, uint32_t* bytes)
     }
     *block = copy;
     *bytes = useful;
-    return kResultOk;
+    return damaged ? kResultDamaged : kResultOk;
 }
 
 int32_t CMusicDataPlugin::IsDsd(int* out)

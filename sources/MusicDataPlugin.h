@@ -33,6 +33,7 @@ public:
     int32_t IsDsd(int* out) override;
     int32_t SetDsdMode(int mode) override;
     int32_t CanPrepareAhead(int* out) override;
+    uint64_t DamagedFrame() const override { return damagedFrame_; }
 
     // Plug-in result codes as music-source result codes.
     static int32_t MapResult(int32_t pluginResult);
@@ -51,6 +52,7 @@ private:
     uint64_t cursor_ = 0;
     uint64_t rangeEnd_ = 0;
     uint32_t granule_ = 0;
+    uint64_t damagedFrame_ = 0;
 };
 
 } // namespace sonavel

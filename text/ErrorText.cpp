@@ -5,6 +5,8 @@
 #include "platform/CodePage.h"
 #include "text/MusicResult.h"
 
+#include <algorithm>
+
 namespace sonavel {
 
 namespace {
@@ -48,6 +50,18 @@ std::u16string ResultMessage(int32_t code, std::u16string_view path)
         }
     }
     return FormatText(LoadString(strings::kUnknownError), {int64_t{code}});
+}
+
+std::u16string DamagedDataMessage(std::u16string_view path, uint64_t frame, uint32_t sampleRate)
+{
+    const uint64_t ms =
+        sampleRate > 0 ? static_cast<uint64_t>(static_cast<unsigned __int128>(frame) * 1000 / sampleRate) : 0;
+    const auto arg = [](uint64_t value) {
+        return static_cast<int64_t>(std::min<uint64_t>(value, INT64_MAX));
+    };
+    return WithPath(FormatText(LoadString(strings::kDamagedData),
+                               {arg(ms / 60000), arg(ms / 1000 % 60), arg(ms % 1000), arg(frame)}),
+                    path);
 }
 
 std::u16string FormatNotSupportedMessage(bool dsd, uint32_t sampleRate, std::u16string_view path)

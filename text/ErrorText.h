@@ -10,6 +10,9 @@ namespace sonavel {
 // path on a second line for the file errors, the code in hexadecimal for unknown codes.
 std::u16string ResultMessage(int32_t code, std::u16string_view path);
 
+// "Audio file is damaged at m:ss.mmm (sample frame N)" for the first damaged frame, with the path.
+std::u16string DamagedDataMessage(std::u16string_view path, uint64_t frame, uint32_t sampleRate);
+
 // "Playback device does not support source media format (DSD|PCM rate Hz)" with the path.
 std::u16string FormatNotSupportedMessage(bool dsd, uint32_t sampleRate, std::u16string_view path);
 

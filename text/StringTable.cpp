@@ -94,6 +94,7 @@ constexpr std::array kStrings{
     StringEntry{25026, u"Not enough memory"},
     StringEntry{25027, u"audio device error (code = %d)"},
     StringEntry{25028, u"Audio file stops early (its data ends before its stated length)"},
+    StringEntry{25029, u"Audio file is damaged at %d:%02d.%03d (sample frame %d)"},
     StringEntry{57344, u"KESTRANE Sonavel"},
 };
 

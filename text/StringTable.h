@@ -42,6 +42,7 @@ inline constexpr uint32_t kFormatNotSupported = 25025;
 inline constexpr uint32_t kNotEnoughMemory = 25026;
 inline constexpr uint32_t kDeviceError = 25027;
 inline constexpr uint32_t kEndsEarly = 25028;
+inline constexpr uint32_t kDamagedData = 25029;
 inline constexpr uint32_t kApplicationTitle = 57344;
 } // namespace strings
 

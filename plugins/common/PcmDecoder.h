@@ -4,6 +4,7 @@
 #include "TagText.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace sonavel::pcm {
 
@@ -45,6 +46,10 @@ public:
     // count frames; *written = the frames delivered, fewer only when the file ends early.
     // 0, or -1 when positioning or decoding fails.
     virtual int32_t Decode(uint64_t first, uint32_t count, uint8_t* out, uint32_t* written) = 0;
+    // The first of the frames the last Decode delivered that its library reported damaged (the
+    // frames delivered for it are what the library made of them); none when it reported nothing
+    // or cannot tell.
+    virtual std::optional<uint64_t> FirstDamagedFrame() const { return std::nullopt; }
     // Forgets the parsed file.
     virtual void Close() = 0;
 };

@@ -18,6 +18,7 @@ public:
         offset_ = 0;
     }
     bool Empty() const { return offset_ == bytes_.size(); }
+    size_t Frames() const { return frameBytes_ == 0 ? 0 : (bytes_.size() - offset_) / frameBytes_; }
 
     // Room for `frames` more frames at the end; the frames already taken are dropped first.
     uint8_t* Append(size_t frames)

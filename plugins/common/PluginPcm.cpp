@@ -46,6 +46,8 @@ void CPlugin_PCM::Close()
     readBuffer_.reset();
     readCapacity_ = 0;
     held_ = false;
+    heldOverFrames_ = 0;
+    heldOverDamaged_ = false;
     decoder_->Close();
     source_.Close();
     playable_ = false;
@@ -173,6 +175,10 @@ int32_t CPlugin_PCM::Read(void** data, uint32_t* bytes)
     if (rangeFirst_ >= stream_.totalFrames) {
         return PPI_OK;
     }
+    if (heldOverFrames_ > 0 && rangeFirst_ == heldOverFirst_) {
+        return LendHeldOver(data, bytes);
+    }
+    heldOverFrames_ = 0;
     const uint64_t frames = std::min<uint64_t>(rangeCount_, stream_.totalFrames - rangeFirst_);
     if (frames * BlockAlign() > UINT32_MAX) {
         return PPI_NO_MEMORY;
@@ -195,10 +201,36 @@ int32_t CPlugin_PCM::Read(void** data, uint32_t* bytes)
     if (written == 0) {
         return PPI_ENDS_EARLY;
     }
+    // Damage is answered by the Read that starts at its first frame, so that the host knows where
+    // it is: a range reaching it ends before it, and the frames from there on wait for the next.
+    const std::optional<uint64_t> damaged = decoder_->FirstDamagedFrame();
+    const bool damagedFirst = damaged == rangeFirst_;
+    if (damaged && *damaged > rangeFirst_ && *damaged - rangeFirst_ < written) {
+        const auto before = static_cast<uint32_t>(*damaged - rangeFirst_);
+        heldOverFirst_ = *damaged;
+        heldOverFrames_ = written - before;
+        heldOverOffset_ = size_t{before} * BlockAlign();
+        heldOverDamaged_ = true;
+        written = before;
+    }
     held_ = true;
     *data = readBuffer_.get();
     *bytes = written * BlockAlign();
-    return PPI_OK;
+    return damagedFirst ? PPI_DAMAGED : PPI_OK;
+}
+
+int32_t CPlugin_PCM::LendHeldOver(void** data, uint32_t* bytes)
+{
+    const uint32_t frames = std::min(heldOverFrames_, rangeCount_);
+    held_ = true;
+    *data = readBuffer_.get() + heldOverOffset_;
+    *bytes = frames * BlockAlign();
+    heldOverFirst_ += frames;
+    heldOverFrames_ -= frames;
+    heldOverOffset_ += size_t{frames} * BlockAlign();
+    const bool damaged = heldOverDamaged_;
+    heldOverDamaged_ = false;
+    return damaged ? PPI_DAMAGED : PPI_OK;
 }
 
 int32_t CPlugin_PCM::ReleaseReadBuffer()

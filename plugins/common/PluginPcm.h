@@ -40,6 +40,8 @@ public:
 private:
     void Close();
     void Parse();
+    // Lends the frames kept after a damaged frame, as far as the range reaches.
+    int32_t LendHeldOver(void** data, uint32_t* bytes);
     uint32_t BlockAlign() const { return uint32_t{stream_.channels} * stream_.bytesPerSample; }
 
     std::unique_ptr<PcmDecoder> decoder_;
@@ -55,6 +57,12 @@ private:
     std::unique_ptr<uint8_t[]> readBuffer_;
     size_t readCapacity_ = 0;
     bool held_ = false;
+    // Frames decoded from a damaged frame on, kept in the read buffer (from byte heldOverOffset_)
+    // for the Read whose range starts at heldOverFirst_, which answers that the data is damaged.
+    uint64_t heldOverFirst_ = 0;
+    uint32_t heldOverFrames_ = 0;
+    size_t heldOverOffset_ = 0;
+    bool heldOverDamaged_ = false;
 };
 
 // A new plug-in object over a fresh reader of the given format; null when either cannot be

@@ -46,6 +46,8 @@ void FlacDecoder::Close()
     stream_ = nullptr;
     streamInfoSeen_ = false;
     badFrame_ = false;
+    errorSeen_ = false;
+    damaged_.reset();
     bits_ = channels_ = frameBytes_ = 0;
     pending_.Clear();
     nextFrame_ = 0;
@@ -65,6 +67,8 @@ int32_t FlacDecoder::Parse(plugin::PluginSource& source, pcm::PcmStream& stream)
                                                         OnMetadata, OnError, this) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
                        FLAC__stream_decoder_process_until_end_of_metadata(decoder_);
     stream_ = nullptr;
+    // What went wrong in the metadata is no damage of the audio.
+    errorSeen_ = false;
     if (!ready || !streamInfoSeen_ || stream.totalFrames == 0) {
         return PPI_FAIL;
     }
@@ -152,6 +156,11 @@ FLAC__bool FlacDecoder::OnEof(const FLAC__StreamDecoder*, void* self)
     return source.Position() >= source.Size();
 }
 
+void FlacDecoder::OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self)
+{
+    Self(self).errorSeen_ = true;
+}
+
 FLAC__StreamDecoderWriteStatus FlacDecoder::OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                     const FLAC__int32* const buffer[], void* self)
 {
@@ -161,6 +170,10 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::OnWrite(const FLAC__StreamDecoder*, 
         me.badFrame_ = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
+    if (me.errorSeen_ && !me.damaged_) {
+        me.damaged_ = me.nextFrame_ + me.pending_.Frames();
+    }
+    me.errorSeen_ = false;
     uint8_t* const block = me.pending_.Append(header.blocksize);
     const uint32_t bytes = me.frameBytes_ / header.channels;
     for (uint32_t c = 0; c < header.channels; ++c) {
@@ -183,9 +196,14 @@ int32_t FlacDecoder::Decode(uint64_t first, uint32_t count, uint8_t* out, uint32
     if (decoder_ == nullptr || frameBytes_ == 0) {
         return PPI_FAIL;
     }
+    if (damaged_ && *damaged_ < first) {
+        damaged_.reset();
+    }
     if (first != nextFrame_) {
         // The seek delivers the frame that holds `first`, cut to start at it.
         pending_.Clear();
+        errorSeen_ = false;
+        damaged_.reset();
         nextFrame_ = first;
         if (!FLAC__stream_decoder_seek_absolute(decoder_, first)) {
             FLAC__stream_decoder_flush(decoder_);

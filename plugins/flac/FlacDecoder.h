@@ -6,6 +6,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sonavel::flac {
@@ -21,6 +22,7 @@ public:
     pcm::PluginTexts Texts() const override;
     int32_t Parse(plugin::PluginSource& source, pcm::PcmStream& stream) override;
     int32_t Decode(uint64_t first, uint32_t count, uint8_t* out, uint32_t* written) override;
+    std::optional<uint64_t> FirstDamagedFrame() const override { return damaged_; }
     void Close() override;
 
 private:
@@ -32,7 +34,7 @@ private:
     static FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                   const FLAC__int32* const buffer[], void* self);
     static void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self);
-    static void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    static void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self);
 
     void TakeComment(const FLAC__StreamMetadata_VorbisComment_Entry& entry);
     // Moves up to `count` decoded frames from the pending block into `out`; the frames moved.
@@ -44,6 +46,11 @@ private:
     bool streamInfoSeen_ = false;
     // Set by the write callback when a frame does not match the stream's layout.
     bool badFrame_ = false;
+    // Set by the error callback: the next frame written is damaged (a frame whose check failed, or
+    // frames lost with the stream's sync, which libFLAC writes as silence).
+    bool errorSeen_ = false;
+    // The first damaged frame written since the last delivery before it.
+    std::optional<uint64_t> damaged_;
     uint32_t bits_ = 0;
     uint32_t channels_ = 0;
     uint32_t frameBytes_ = 0;

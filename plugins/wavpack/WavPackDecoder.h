@@ -15,6 +15,7 @@ public:
     pcm::PluginTexts Texts() const override;
     int32_t Parse(plugin::PluginSource& source, pcm::PcmStream& stream) override;
     int32_t Decode(uint64_t first, uint32_t count, uint8_t* out, uint32_t* written) override;
+    std::optional<uint64_t> FirstDamagedFrame() const override { return file_.FirstDamagedSample(); }
     void Close() override;
 
 private:

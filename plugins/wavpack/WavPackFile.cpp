@@ -127,6 +127,9 @@ bool WavPackFile::Open(plugin::PluginSource& source)
         return false;
     }
     length_ = static_cast<uint64_t>(samples);
+    // The block opening read; a stream of another kind answers -1, and pieces are then not cut.
+    const uint32_t blockSamples = WavpackGetNumSamplesInFrame(context_);
+    blockSamples_ = blockSamples != UINT32_MAX ? blockSamples : 0;
     return true;
 }
 
@@ -140,6 +143,8 @@ void WavPackFile::Close()
     isDsd_ = isFloat_ = false;
     channels_ = rate_ = bits_ = bytes_ = 0;
     length_ = nextSample_ = 0;
+    blockSamples_ = 0;
+    damaged_.reset();
 }
 
 void WavPackFile::ReadTexts(plugin::TagText& title, plugin::TagText& artist)
@@ -157,6 +162,7 @@ void WavPackFile::ReadTexts(plugin::TagText& title, plugin::TagText& artist)
 bool WavPackFile::Unpack(uint64_t first, uint32_t count, int32_t* out, uint32_t* got)
 {
     *got = 0;
+    damaged_.reset();
     if (context_ == nullptr) {
         return false;
     }
@@ -169,8 +175,18 @@ bool WavPackFile::Unpack(uint64_t first, uint32_t count, int32_t* out, uint32_t*
         nextSample_ = first;
     }
     while (*got < count) {
-        const uint32_t unpacked =
-            WavpackUnpackSamples(context_, out + size_t{*got} * channels_, count - *got);
+        // libwavpack counts a damaged block when it starts on it; a piece that stays inside one
+        // block of the encoder's length starts where such a block does.
+        const uint64_t at = nextSample_ + *got;
+        uint32_t piece = count - *got;
+        if (blockSamples_ > 0) {
+            piece = static_cast<uint32_t>(std::min<uint64_t>(piece, blockSamples_ - at % blockSamples_));
+        }
+        const int errors = WavpackGetNumErrors(context_);
+        const uint32_t unpacked = WavpackUnpackSamples(context_, out + size_t{*got} * channels_, piece);
+        if (WavpackGetNumErrors(context_) != errors && !damaged_) {
+            damaged_ = at;
+        }
         if (unpacked == 0) {
             break;
         }

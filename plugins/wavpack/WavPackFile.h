@@ -4,6 +4,7 @@
 #include "TagText.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct WavpackContext;
@@ -42,6 +43,10 @@ public:
     // (count × Channels() words); *got = the samples delivered, fewer when the file ends early.
     // False when the stream cannot be positioned there.
     bool Unpack(uint64_t first, uint32_t count, int32_t* out, uint32_t* got);
+    // The first sample of the last Unpack's that lies in a block libwavpack found damaged (its
+    // checksum or CRC fails; such a block comes out as silence), as near as the block length tells;
+    // none when every block was whole.
+    std::optional<uint64_t> FirstDamagedSample() const { return damaged_; }
 
 private:
     static int32_t ReadBytes(void* id, void* data, int32_t count);
@@ -64,6 +69,9 @@ private:
     uint32_t bytes_ = 0;
     uint64_t length_ = 0;
     uint64_t nextSample_ = 0;
+    // Samples in each block but the last, as the encoder writes them.
+    uint32_t blockSamples_ = 0;
+    std::optional<uint64_t> damaged_;
 };
 
 } // namespace sonavel::wavpack

@@ -42,7 +42,8 @@ HostedPlugins::Delivery HostedPlugins::ReadThroughSource(const std::filesystem::
         void* block = nullptr;
         uint32_t bytes = 0;
         const int32_t result = source.ReadNext(&block, &bytes);
-        if (result != kResultOk) {
+        // Damaged data comes with its block and the rest of the file after it.
+        if (result != kResultOk && result != kResultDamaged) {
             delivery.result = result == kResultEndOfRange ? kResultOk : result;
             return delivery;
         }
