@@ -1,5 +1,6 @@
 #include "engine/ChannelWord.h"
 
+#include "platform/CpuFeatures.h"
 #include "platform/WordBytes.h"
 
 #include <algorithm>
@@ -214,8 +215,7 @@ __attribute__((target("ssse3"))) size_t ReadStereo24Groups(
 
 size_t ReadStereo24Fast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
 {
-    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-    if (!kSsse3 || samples.frameStride != kStereo24Stride) {
+    if (!CpuHasSsse3() || samples.frameStride != kStereo24Stride) {
         return 0;
     }
     return ReadStereo24Groups(samples.start, frames, samples.framesLeft, out);
@@ -256,8 +256,7 @@ __attribute__((target("avx2"))) size_t ReadStereoFloatGroups(const ChannelSample
 
 size_t ReadStereoFloatFast(const ChannelSamples& samples, size_t frames, uint32_t* out) noexcept
 {
-    static const bool kAvx2 = __builtin_cpu_supports("avx2");
-    if (!kAvx2 || samples.frameStride != 8) {
+    if (!CpuHasAvx2() || samples.frameStride != 8) {
         return 0;
     }
     return ReadStereoFloatGroups(samples, frames, out);

@@ -1,6 +1,7 @@
 #include "engine/SampleConversion.h"
 
 #include "engine/DopMarker.h"
+#include "platform/CpuFeatures.h"
 #include "platform/WordBytes.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-
 
 namespace sonavel {
 
@@ -320,13 +320,11 @@ template <typename Encoder, typename Source>
 size_t WriteRun(uint8_t* target, size_t count, const Source source) noexcept
 {
 #if defined(__x86_64__)
-    static const Vectors kLevel = __builtin_cpu_supports("avx2")    ? Vectors::Avx2
-                                  : __builtin_cpu_supports("ssse3") ? Vectors::Ssse3
-                                                                    : Vectors::Baseline;
-    switch (kLevel) {
-    case Vectors::Avx2: return WriteRunAvx2<Encoder>(target, count, source);
-    case Vectors::Ssse3: return WriteRunSsse3<Encoder>(target, count, source);
-    case Vectors::Baseline: break;
+    if (CpuHasAvx2()) {
+        return WriteRunAvx2<Encoder>(target, count, source);
+    }
+    if (CpuHasSsse3()) {
+        return WriteRunSsse3<Encoder>(target, count, source);
     }
     return WriteRunBody<Vectors::Baseline, Encoder>(target, count, source);
 #else

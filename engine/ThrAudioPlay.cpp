@@ -325,8 +325,7 @@ void CThrAudioPlay::Dispatch(const ThreadMessage& message)
         OnPlaylistChanged();
         break;
     case WM_PLAYER_SLOT_FED:
-        PrepareBehind();
-        renderer_->Answered();
+        OnSlotFed();
         break;
     default:
         break;
@@ -421,6 +420,12 @@ bool CThrAudioPlay::WaitForPlayedOut()
     }
 }
 
+void CThrAudioPlay::OnSlotFed()
+{
+    PrepareBehind();
+    renderer_->Answered();
+}
+
 int32_t CThrAudioPlay::StartRenderer(const MusicTrackInfo& entry, const WAVEFORMATEX& format, bool paused)
 {
     const int32_t started = renderer_->StartOutput(entry, format.wBitsPerSample, paused, format.nSamplesPerSec);
@@ -439,8 +444,7 @@ bool CThrAudioPlay::WaitForPrimed()
     const auto deadline = renderer_->PrimeDeadline();
     for (;;) {
         while (filter_.Take({WM_PLAYER_SLOT_FED})) {
-            PrepareBehind();
-            renderer_->Answered();
+            OnSlotFed();
         }
         filter_.RemoveAll(WM_PLAYER_PRIMED);
         if (renderer_->IsPrimed() || std::chrono::steady_clock::now() >= deadline ||

@@ -132,6 +132,9 @@ private:
     int32_t StartRenderer(const MusicTrackInfo& entry, const WAVEFORMATEX& format, bool paused);
     // The wait before a device starts; false when the thread is to quit.
     bool WaitForPrimed();
+    // The feeder took a track whole: the track after the last prepared one may load behind it,
+    // and the renderer learns that its question what follows is answered.
+    void OnSlotFed();
     // Announces the track opened in the slot to the renderer.
     void HandSlotFormat(int slotValue);
     void PrepareNext(PrepareVariant variant);

@@ -3,8 +3,6 @@
 #include "core/PlayerCore.h"
 #include "platform/Utf.h"
 #include "playlist/PlaylistCtrlImpl.h"
-#include "text/MusicResult.h"
-#include "sources/SourceFactory.h"
 #include "tools/InputFiles.h"
 #include "tools/PlayOptions.h"
 #include "tools/TerminalText.h"
@@ -16,15 +14,6 @@
 namespace sonavel {
 
 namespace {
-
-bool IsDsdEntry(const MusicTrackInfo& entry)
-{
-    const auto source = CreateSourceOfType(entry.sourceType, entry.path, Core().sources);
-    MusicOpenParams params;
-    params.path = entry.path;
-    int dsd = 0;
-    return source && source->Open(&params) == kResultOk && source->IsDsd(&dsd) == kResultOk && dsd != 0;
-}
 
 // Calls visit with every entry of the core's playlist.
 template <typename Visit> void ForEachEntry(const Visit& visit)
@@ -70,7 +59,7 @@ bool RenderTypeCarriesEveryEntry(std::optional<int32_t> type, std::ostream& err)
     }
     bool carried = true;
     ForEachEntry([&](const MusicTrackInfo& entry) {
-        if (!IsDsdEntry(entry)) {
+        if (!entry.isDsd) {
             err << "sonavel-cli: " << TerminalText(entry.displayName)
                 << ": PCM cannot be written as DSD (--type " << *type << ")" << std::endl;
             carried = false;

@@ -1,5 +1,6 @@
 #include "drivers/alsa/AlsaFormats.h"
 
+#include "platform/CpuFeatures.h"
 #include "platform/WordBytes.h"
 
 #include <bit>
@@ -137,8 +138,7 @@ __attribute__((target("ssse3"))) size_t InterleavePair24Groups(
 
 size_t InterleavePair24Fast(const uint8_t* left, const uint8_t* right, size_t frames, uint8_t* out) noexcept
 {
-    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-    return kSsse3 ? InterleavePair24Groups(left, right, frames, out) : 0;
+    return CpuHasSsse3() ? InterleavePair24Groups(left, right, frames, out) : 0;
 }
 #else
 size_t InterleavePair24Fast(const uint8_t*, const uint8_t*, size_t, uint8_t*) noexcept

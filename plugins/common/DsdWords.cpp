@@ -1,5 +1,7 @@
 #include "DsdWords.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <array>
 
 #if defined(__SSE2__)
@@ -109,8 +111,7 @@ __attribute__((target("ssse3"))) size_t InterleaveStereoBlocks(const uint8_t* le
 size_t InterleaveStereoGroups(const uint8_t* left, const uint8_t* right, size_t length, bool mirrorBits,
                               uint8_t* out) noexcept
 {
-    static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-    return kSsse3 ? InterleaveStereoBlocks(left, right, length, mirrorBits, out) : 0;
+    return CpuHasSsse3() ? InterleaveStereoBlocks(left, right, length, mirrorBits, out) : 0;
 }
 
 // Four stereo frames per 32 bytes in and out; returns the frames done.
